@@ -1,0 +1,22 @@
+// The command line: the program-level request and how it is read.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern std::string InputFile;
+extern std::string OutputFile;
+extern char Flag;
+
+// Fills InputFile, OutputFile and Flag from the arguments after the
+// program's name, starting from empty.
+void ScanArguments(std::span<const std::string> arguments);
+
+// True when the scanned request names both files and a known mode.
+bool RequestValid();
+
+// Splits a command line handed over as one string; the program's name, the
+// first token, is left out.
+std::vector<std::string> SplitCommandLine(std::string_view line);

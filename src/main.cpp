@@ -1,0 +1,38 @@
+#include <string>
+#include <vector>
+
+#include "cmdline.h"
+#include "convert.h"
+#include "report.h"
+#include "textio.h"
+
+namespace {
+
+constexpr int FailureStatus = 217;
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  if (auto line = platform::CommandLine())
+    return SplitCommandLine(*line);
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MarkMainFrame(__builtin_frame_address(0));
+  try {
+    StartStandardStreams();
+    ScanArguments(Arguments(argc, argv));
+    if (RequestValid()) {
+      DoConvert(InputFile, OutputFile, Flag);
+    } else {
+      StdOut.WriteString("Missing or wrong parameters");
+      StdOut.WriteLineEnd();
+    }
+    StdIn.ReadRestOfLine();
+  } catch (const IoError& error) {
+    ReportFailure(error);
+    return FailureStatus;
+  }
+  return 0;
+}

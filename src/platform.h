@@ -1,0 +1,42 @@
+// The one seam between the program and the operating system: files, the
+// standard handles, the command line and code addresses. Each platform has
+// one file implementing it, which also holds that platform's error table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+using Handle = std::intptr_t;
+inline constexpr Handle NoHandle = -1;
+
+enum class Standard : std::uint8_t { Input, Output, Error };
+
+// Called once before any stream is used.
+void Start();
+
+// NoHandle when the process was started with that stream closed.
+Handle StandardHandle(Standard which);
+
+// These return 0 on success or an I/O error number.
+std::uint16_t OpenRead(const std::string& name, Handle& handle);
+std::uint16_t CreateWrite(const std::string& name, Handle& handle);
+// A closed pipe on the other end counts as end of data: received is 0.
+std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::int32_t& received);
+std::uint16_t Close(Handle handle);
+
+// The number of bytes the platform accepted, or -1 when the write failed.
+std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size);
+// Some consoles report fewer bytes than they were given for a complete write.
+bool ShortWriteAccepted(Handle handle);
+
+// The whole command line as one string, where the platform hands it over that
+// way; otherwise the program takes the argument vector as it is.
+std::optional<std::string> CommandLine();
+
+// A code address as the failure report prints it.
+std::uintptr_t ReportedAddress(std::uintptr_t address);
+
+}  // namespace platform

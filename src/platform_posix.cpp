@@ -1,0 +1,221 @@
+// Linux and other POSIX systems. There are no sharing modes here, so the
+// rule that others may only read an open file is kept by advisory locks
+// between processes and, for file systems without locks, by comparing the
+// file's identity with the files this process already has open.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "ioerrors.h"
+#include "platform.h"
+
+extern "C" char __executable_start[];  // set by the linker: where the image is loaded
+
+namespace {
+
+struct ErrnoMapping {
+  int error;
+  std::uint16_t number;
+};
+
+// By kind onto the numbers the Windows build reports; the Windows code each
+// one stands for is in the comment where it is not one of the named numbers.
+constexpr ErrnoMapping ErrnoTable[] = {
+    {ENOENT, ioerr::FileNotFound},  // a missing directory is told apart at open
+    {ENOTDIR, ioerr::InvalidFilename},
+    {ENAMETOOLONG, ioerr::InvalidFilename},
+    {ELOOP, ioerr::InvalidFilename},
+    {EMFILE, ioerr::TooManyOpenFiles},
+    {ENFILE, ioerr::TooManyOpenFiles},
+    {EACCES, ioerr::AccessDenied},
+    {EPERM, ioerr::AccessDenied},
+    {EISDIR, ioerr::AccessDenied},
+    {EBUSY, ioerr::AccessDenied},
+    {ETXTBSY, ioerr::AccessDenied},
+    {EEXIST, ioerr::AccessDenied},
+    {EBADF, ioerr::InvalidHandle},
+    {ESTALE, ioerr::InvalidHandle},
+    {ENOSPC, ioerr::DiskFull},
+    {EDQUOT, ioerr::DiskFull},
+    {EFBIG, ioerr::DiskFull},
+    {ENOMEM, ioerr::OutOfMemory},
+    {ENODEV, 15},      // invalid drive
+    {EROFS, 150},      // 19, write protected
+    {ENXIO, 152},      // 21, device not ready
+    {EAGAIN, 152},     // 21, device not ready
+    {EIO, 162},        // 31, device failure
+    {EOPNOTSUPP, 50},  // not supported
+    {EINVAL, 87},      // invalid parameter
+    {EFAULT, 487},     // invalid address
+    {EOVERFLOW, 534},  // arithmetic overflow
+};
+constexpr std::uint16_t UnlistedErrno = 162;  // 31, general failure
+
+std::uint16_t ErrorNumber(int error) {
+  for (const ErrnoMapping& mapping : ErrnoTable)
+    if (mapping.error == error)
+      return mapping.number;
+  return UnlistedErrno;
+}
+
+bool ParentIsDirectory(const std::string& name) {
+  const auto slash = name.find_last_of('/');
+  if (slash == std::string::npos)
+    return true;
+  const std::string parent = name.substr(0, slash == 0 ? 1 : slash);
+  struct stat status {};
+  return stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Linux says ENOENT for a missing directory in the path too.
+std::uint16_t OpenError(int error, const std::string& name) {
+  if (error == ENOENT && !ParentIsDirectory(name))
+    return ioerr::InvalidFilename;
+  return ErrorNumber(error);
+}
+
+struct OpenFile {
+  int fd;
+  dev_t device;
+  ino_t inode;
+  bool writing;
+};
+std::vector<OpenFile> OpenFiles;
+
+bool StandardClosed[3] = {false, false, false};
+
+// Only regular files hold data worth guarding: devices such as /dev/null or
+// a terminal may be used by any number of streams at once.
+bool HeldHere(const struct stat& status, bool byWriterOnly) {
+  if (!S_ISREG(status.st_mode))
+    return false;
+  for (const OpenFile& file : OpenFiles)
+    if (file.device == status.st_dev && file.inode == status.st_ino &&
+        (file.writing || !byWriterOnly))
+      return true;
+  return false;
+}
+
+// False only when another open of the file holds a conflicting lock; a file
+// system without locks lets the run go on without them.
+bool Lock(int fd, const struct stat& status, int operation) {
+  if (!S_ISREG(status.st_mode))
+    return true;
+  while (flock(fd, operation | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK)
+      return false;
+    if (errno != EINTR)
+      return true;
+  }
+  return true;
+}
+
+std::uint16_t Fail(int fd, std::uint16_t number) {
+  close(fd);
+  return number;
+}
+
+std::uint16_t Register(int fd, const struct stat& status, bool writing,
+                       platform::Handle& handle) {
+  OpenFiles.push_back({fd, status.st_dev, status.st_ino, writing});
+  handle = fd;
+  return 0;
+}
+
+}  // namespace
+
+namespace platform {
+
+void Start() {
+  // A reader that went away must fail the write, not kill the process.
+  signal(SIGPIPE, SIG_IGN);
+  // Keep descriptors 0 to 2 taken, so that no file opened later becomes a
+  // standard stream; the streams themselves stay closed.
+  for (int fd = 0; fd < 3; ++fd)
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      StandardClosed[fd] = true;
+      open("/dev/null", O_RDWR);
+    }
+}
+
+Handle StandardHandle(Standard which) {
+  const auto fd = static_cast<int>(which);
+  return StandardClosed[fd] ? NoHandle : fd;
+}
+
+std::uint16_t OpenRead(const std::string& name, Handle& handle) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return OpenError(errno, name);
+  struct stat status {};
+  if (fstat(fd, &status) != 0)
+    return Fail(fd, ErrorNumber(errno));
+  if (S_ISDIR(status.st_mode) || HeldHere(status, true) || !Lock(fd, status, LOCK_SH))
+    return Fail(fd, ioerr::AccessDenied);
+  return Register(fd, status, false, handle);
+}
+
+// Opened without truncation, so that nothing is emptied before the file is
+// known to be free.
+std::uint16_t CreateWrite(const std::string& name, Handle& handle) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0)
+    return OpenError(errno, name);
+  struct stat status {};
+  if (fstat(fd, &status) != 0)
+    return Fail(fd, ErrorNumber(errno));
+  if (HeldHere(status, false) || !Lock(fd, status, LOCK_EX))
+    return Fail(fd, ioerr::AccessDenied);
+  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)
+    return Fail(fd, ErrorNumber(errno));
+  return Register(fd, status, true, handle);
+}
+
+std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size,
+                   std::int32_t& received) {
+  for (;;) {
+    const ssize_t count = read(static_cast<int>(handle), buffer, static_cast<std::size_t>(size));
+    if (count >= 0) {
+      received = static_cast<std::int32_t>(count);
+      return 0;
+    }
+    if (errno != EINTR)
+      return ErrorNumber(errno);
+  }
+}
+
+std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
+  for (;;) {
+    const ssize_t count = write(static_cast<int>(handle), buffer, static_cast<std::size_t>(size));
+    if (count >= 0)
+      return static_cast<std::int32_t>(count);
+    if (errno != EINTR)
+      return -1;
+  }
+}
+
+bool ShortWriteAccepted(Handle) { return false; }
+
+std::uint16_t Close(Handle handle) {
+  const auto fd = static_cast<int>(handle);
+  std::erase_if(OpenFiles, [fd](const OpenFile& file) { return file.fd == fd; });
+  // The descriptor is gone even when close reports EINTR, so it is not retried.
+  if (close(fd) != 0 && errno != EINTR)
+    return ErrorNumber(errno);
+  return 0;
+}
+
+std::optional<std::string> CommandLine() { return std::nullopt; }
+
+std::uintptr_t ReportedAddress(std::uintptr_t address) {
+  // An offset from the load address fits the report's 8 digits and is what
+  // addr2line takes for a position-independent executable.
+  return address - reinterpret_cast<std::uintptr_t>(__executable_start);
+}
+
+}  // namespace platform

@@ -1,0 +1,233 @@
+#include "textio.h"
+
+#include "ioerrors.h"
+
+TextStream StdIn;
+TextStream StdOut;
+TextStream StdErr;
+
+namespace {
+
+const void* MainFrame = nullptr;
+
+[[gnu::always_inline]] inline void RaiseIf(std::uint16_t number, const void* place) {
+  if (number != 0) [[unlikely]]
+    RaiseIoError(number, place);
+}
+
+// Walks the frame-pointer chain from here up to the main routine. Each frame
+// holds the caller's frame pointer and, after it, the return address into the
+// caller. Frames below the place (this function, the stream operation) are
+// skipped; the stack grows down, so a frame that does not lie above the one
+// before it ends the walk.
+void CollectCallers(IoError& error, const void* place) {
+  if (MainFrame == nullptr)
+    return;
+  auto frame = static_cast<void* const*>(__builtin_frame_address(0));
+  bool found = false;
+  for (int step = 0; step < 64 && error.FrameCount < IoError::MaxFrames; ++step) {
+    auto caller = static_cast<void* const*>(frame[0]);
+    const void* returnAddress = frame[1];
+    if (found)
+      error.Frames[static_cast<std::size_t>(error.FrameCount++)] =
+          reinterpret_cast<std::uintptr_t>(returnAddress);
+    else
+      found = returnAddress == place;
+    if (caller == MainFrame || caller <= frame || caller > MainFrame)
+      return;
+    frame = caller;
+  }
+}
+
+}  // namespace
+
+void MarkMainFrame(const void* frame) { MainFrame = frame; }
+
+[[gnu::noinline]] void RaiseIoError(std::uint16_t number, const void* place) {
+  IoError error;
+  error.Number = number;
+  error.Frames[0] = reinterpret_cast<std::uintptr_t>(place);
+  error.FrameCount = 1;
+  CollectCallers(error, place);
+  throw error;
+}
+
+void StartStandardStreams() {
+  platform::Start();
+  StdIn.AttachStandard(platform::Standard::Input);
+  StdOut.AttachStandard(platform::Standard::Output);
+  StdErr.AttachStandard(platform::Standard::Error);
+}
+
+void TextStream::Bind(std::string_view path) {
+  name_.assign(path);
+  bound_ = true;
+  state_ = State::Closed;
+  position_ = fill_ = writeLimit_ = 0;
+}
+
+void TextStream::AttachStandard(platform::Standard which) {
+  bound_ = standard_ = true;
+  pushes_ = which != platform::Standard::Input;
+  Opened(platform::StandardHandle(which),
+         which == platform::Standard::Input ? State::Reading : State::Writing);
+}
+
+std::uint16_t TextStream::Opened(platform::Handle handle, State state) {
+  handle_ = handle;
+  state_ = state;
+  position_ = fill_ = 0;
+  writeLimit_ = state == State::Writing && !pushes_ ? BufferSize : 0;
+  return 0;
+}
+
+void TextStream::OpenRead() {
+  std::uint16_t error = bound_ ? 0 : ioerr::FileNotAssigned;
+  if (error == 0 && state_ != State::Closed)
+    error = CloseStream();
+  platform::Handle handle = platform::NoHandle;
+  if (error == 0)
+    error = platform::OpenRead(name_, handle);
+  if (error == 0)
+    Opened(handle, State::Reading);
+  RaiseIf(error, __builtin_return_address(0));
+}
+
+void TextStream::Create() {
+  std::uint16_t error = bound_ ? 0 : ioerr::FileNotAssigned;
+  if (error == 0 && state_ != State::Closed)
+    error = CloseStream();
+  platform::Handle handle = platform::NoHandle;
+  if (error == 0)
+    error = platform::CreateWrite(name_, handle);
+  if (error == 0)
+    Opened(handle, State::Writing);
+  RaiseIf(error, __builtin_return_address(0));
+}
+
+void TextStream::Close() { RaiseIf(CloseStream(), __builtin_return_address(0)); }
+
+std::uint16_t TextStream::CloseStream() {
+  if (state_ == State::Closed)
+    return ioerr::FileNotOpen;
+  const std::uint16_t writeError = state_ == State::Writing ? WriteOut() : 0;
+  std::uint16_t closeError = 0;
+  if (!standard_) {
+    closeError = platform::Close(handle_);
+    handle_ = platform::NoHandle;
+  }
+  state_ = State::Closed;
+  position_ = fill_ = writeLimit_ = 0;
+  return writeError != 0 ? writeError : closeError;
+}
+
+std::uint16_t TextStream::ReadableError() const {
+  switch (state_) {
+    case State::Reading: return 0;
+    case State::Writing: return ioerr::NotOpenForInput;
+    case State::Closed: break;
+  }
+  return ioerr::FileNotOpen;
+}
+
+std::uint16_t TextStream::WritableError() const {
+  switch (state_) {
+    case State::Writing: return 0;
+    case State::Reading: return ioerr::NotOpenForOutput;
+    case State::Closed: break;
+  }
+  return ioerr::FileNotOpen;
+}
+
+std::uint16_t TextStream::Refill() {
+  position_ = fill_ = 0;
+  if (handle_ == platform::NoHandle)
+    return ioerr::InvalidHandle;
+  return platform::Read(handle_, buffer_.data(), BufferSize, fill_);
+}
+
+std::uint16_t TextStream::WriteOut() {
+  const std::int32_t size = position_;
+  position_ = 0;
+  if (size == 0)
+    return 0;
+  if (handle_ == platform::NoHandle)
+    return ioerr::InvalidHandle;
+  const std::int32_t written = platform::Write(handle_, buffer_.data(), size);
+  if (written == size || (written >= 0 && platform::ShortWriteAccepted(handle_)))
+    return 0;
+  return ioerr::DiskFull;
+}
+
+bool TextStream::AtEndSlow() {
+  std::uint16_t error = ReadableError();
+  if (error == 0)
+    error = Refill();
+  RaiseIf(error, __builtin_return_address(0));
+  return fill_ == 0 || buffer_[0] == CtrlZ;
+}
+
+std::uint8_t TextStream::ReadByteSlow() {
+  std::uint16_t error = ReadableError();
+  if (error == 0)
+    error = Refill();
+  RaiseIf(error, __builtin_return_address(0));
+  if (fill_ == 0)
+    return CtrlZ;
+  return buffer_[static_cast<std::size_t>(position_++)];
+}
+
+void TextStream::WriteByteSlow(std::uint8_t byte) {
+  const char text = static_cast<char>(byte);
+  RaiseIf(Put(std::string_view(&text, 1)), __builtin_return_address(0));
+}
+
+void TextStream::WriteString(std::string_view text) {
+  RaiseIf(Put(text), __builtin_return_address(0));
+}
+
+void TextStream::WriteLineEnd() { RaiseIf(Put("\r\n"), __builtin_return_address(0)); }
+
+// One write operation: the bytes go through the buffer, which is written out
+// whenever it is full, and at the end too on a stream that pushes at once.
+std::uint16_t TextStream::Put(std::string_view text) {
+  if (const std::uint16_t error = WritableError(); error != 0)
+    return error;
+  for (const char c : text) {
+    if (position_ == BufferSize)
+      if (const std::uint16_t error = WriteOut(); error != 0)
+        return error;
+    buffer_[static_cast<std::size_t>(position_++)] = static_cast<std::uint8_t>(c);
+  }
+  return pushes_ ? WriteOut() : 0;
+}
+
+// Consumes up to and including LF, CR LF or a lone CR; stops without consuming
+// at the end of data or in front of 0x1A.
+void TextStream::ReadRestOfLine() {
+  const void* place = __builtin_return_address(0);
+  RaiseIf(ReadableError(), place);
+  const auto next = [&](bool consume) -> int {
+    if (position_ == fill_) {
+      RaiseIf(Refill(), place);
+      if (fill_ == 0)
+        return -1;
+    }
+    const std::uint8_t byte = buffer_[static_cast<std::size_t>(position_)];
+    if (byte == CtrlZ)
+      return -1;
+    if (consume)
+      ++position_;
+    return byte;
+  };
+  for (;;) {
+    const int byte = next(true);
+    if (byte < 0 || byte == '\n')
+      return;
+    if (byte == '\r') {
+      if (next(false) == '\n')
+        ++position_;
+      return;
+    }
+  }
+}

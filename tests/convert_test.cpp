@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "fake_platform.h"
+
+namespace {
+
+struct Case {
+  char flag;
+  std::string input;
+  std::string expected;
+};
+
+// Reads cut to these sizes: whole buffers, single bytes (every byte a
+// refill) and sizes that leave refills at odd places.
+const std::vector<std::vector<std::int32_t>> ChunkPatterns = {{}, {1}, {3, 7, 256, 100}};
+
+std::string Convert(const std::string& input, char flag, const std::vector<std::int32_t>& chunks) {
+  fake::State& state = fake::Reset();
+  state.files["in.txt"] = fake::ToBytes(input);
+  state.readChunks = chunks;
+  DoConvert("in.txt", "out.txt", flag);
+  const fake::Bytes& out = state.files["out.txt"];
+  return std::string(out.begin(), out.end());
+}
+
+std::string Bytes(unsigned first, unsigned last) {
+  std::string text;
+  for (unsigned b = first; b <= last; ++b)
+    text += static_cast<char>(b);
+  return text;
+}
+
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", b);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.flag << " '" << Printable(c.input.substr(0, 40)) << "'";
+}
+
+class ConvertTest : public testing::TestWithParam<Case> {};
+
+TEST_P(ConvertTest, GivesExpectedBytesWhateverTheReadSizes) {
+  const Case& c = GetParam();
+  for (const auto& chunks : ChunkPatterns)
+    EXPECT_EQ(Printable(Convert(c.input, c.flag, chunks)), Printable(c.expected))
+        << "mode " << c.flag << ", input '" << Printable(c.input) << "', chunk pattern of "
+        << chunks.size();
+}
+
+const std::string Long = std::string(300, 'x') + ". y" + std::string(300, 'Z');
+
+INSTANTIATE_TEST_SUITE_P(
+    Upper, ConvertTest,
+    testing::Values(Case{'U', "", ""}, Case{'U', "Hello, World! 123", "HELLO, WORLD! 123"},
+                    Case{'U', "ab\x1A" "cd", "AB"}, Case{'U', "\x1A" "abc", ""},
+                    Case{'U', "`az{@AZ[", "`AZ{@AZ["},
+                    Case{'U', std::string("a\r\nb\nc\rd\t\0e", 12), std::string("A\r\nB\nC\rD\t\0E", 12)},
+                    Case{'U', Bytes(0x80, 0xFF), Bytes(0x80, 0xFF)},
+                    Case{'U', std::string(600, 'q') + "\x1A" "q", std::string(600, 'Q')}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Symbols, ConvertTest,
+    testing::Values(Case{'R', "", ""}, Case{'R', "caf\xE9\r\n", "caf\r\n"},
+                    Case{'R', "\x7F~", "~"}, Case{'R', "x\x1A\x80y", "x"},
+                    Case{'R', Bytes(0x00, 0x19) + Bytes(0x1B, 0xFF),
+                         Bytes(0x00, 0x19) + Bytes(0x1B, 0x7E)}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Capitalize, ConvertTest,
+    testing::Values(Case{'C', "", ""},
+                    Case{'C', "hello world. this is it", "Hello world. This is it"},
+                    Case{'C', "HELLO. WORLD", "Hello. World"}, Case{'C', "NASA said", "Nasa said"},
+                    Case{'C', "e.g. this", "E.G. This"}, Case{'C', "3.14 is pi", "3.14 Is pi"},
+                    Case{'C', "first line\r\nsecond line", "First line\r\nsecond line"},
+                    Case{'C', "so i went", "So i went"},
+                    Case{'C', "wow! what? yes; no: maybe", "Wow! What? Yes; no: maybe"},
+                    Case{'C', "end.\r\n\r\n  \"quoted\" start", "End.\r\n\r\n  \"Quoted\" start"},
+                    Case{'C', "ok. \xE9t\xE9 ici", "Ok. \xE9T\xE9 ici"},
+                    Case{'C', "a\x1A" "b", "A"},
+                    Case{'C', std::string("x.\0y", 4), std::string("X.\0Y", 4)},
+                    // the sentence state carries over buffer refills
+                    Case{'C', Long, "X" + std::string(299, 'x') + ". Y" + std::string(300, 'z')}));
+
+TEST(ConvertDriver, OtherModeLettersLeaveTheOutputEmpty) {
+  EXPECT_EQ(Convert("abc", 'X', {}), "");
+}
+
+TEST(ConvertDriver, ClosesBothFiles) {
+  Convert("abc", 'U', {});
+  EXPECT_EQ(FileIn.state(), TextStream::State::Closed);
+  EXPECT_EQ(FileOut.state(), TextStream::State::Closed);
+}
+
+TEST(ConvertDriver, MissingInputFailsBeforeTheOutputIsTouched) {
+  fake::State& state = fake::Reset();
+  state.files["out.txt"] = fake::ToBytes("keep");
+  try {
+    DoConvert("missing.txt", "out.txt", 'U');
+    FAIL() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Number, 2);
+  }
+  EXPECT_EQ(state.files["out.txt"], fake::ToBytes("keep"));
+}
+
+TEST(ConvertDriver, FailedWriteLosesOnlyTheBufferedBytes) {
+  fake::State& state = fake::Reset();
+  state.files["in.txt"] = fake::Bytes(600, 'a');
+  state.capacity["out.txt"] = 300;
+  try {
+    DoConvert("in.txt", "out.txt", 'U');
+    FAIL() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Number, 101);
+  }
+  // The first block went through whole, the second only as far as it fitted.
+  EXPECT_EQ(state.files["out.txt"], fake::Bytes(300, 'A'));
+}
+
+TEST(CaseSteps, TouchOnlyAsciiLetters) {
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const bool upper = b >= 'A' && b <= 'Z';
+    const bool lower = b >= 'a' && b <= 'z';
+    EXPECT_EQ(LowCase(byte), upper ? b + 0x20 : b) << b;
+    EXPECT_EQ(UpCase(byte), lower ? b - 0x20 : b) << b;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,408 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Usage = "Missing or wrong parameters\r\n";
+
+bool OnWindows() {
+  const char* exe = std::getenv("TEXTCONV_EXE");
+  return exe != nullptr && std::string(exe).ends_with(".exe");
+}
+
+struct Report {
+  bool wellFormed = false;
+  std::string message;  // the class line
+  int frames = 0;
+  std::vector<std::string> places;  // line 1's place, then each frame's
+};
+
+// Checks the report's shape line by line and picks out what varies.
+Report ParseReport(const std::string& text) {
+  Report report;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start != text.size() || lines.size() < 4 || !lines.back().empty())
+    return report;
+  static const std::regex first(R"(An unhandled exception occurred at \$([0-9A-F]{8}):)");
+  static const std::regex frame(R"(  \$([0-9A-F]{8}).*)");
+  std::smatch match;
+  if (!std::regex_match(lines[0], match, first))
+    return report;
+  report.places.push_back(match[1]);
+  report.message = lines[1];
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    if (!std::regex_match(lines[i], match, frame))
+      return report;
+    report.places.push_back(match[1]);
+    ++report.frames;
+  }
+  report.wellFormed = report.frames >= 1 && report.places[0] == report.places[1];
+  return report;
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "textconv-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Put(const std::string& name, const std::string& content) { WriteFile(Path(name), content); }
+  std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
+
+  RunResult Run(std::vector<std::string> arguments, RunOptions options = {}) {
+    options.arguments = std::move(arguments);
+    options.directory = dir;
+    return RunProgram(options);
+  }
+
+  // A failed run: status 217, a well-formed report with this message and
+  // frame count, nothing on standard output.
+  void ExpectFailure(const RunResult& result, const std::string& message, int frames) {
+    EXPECT_EQ(result.status, 217);
+    EXPECT_EQ(result.output, "");
+    const Report report = ParseReport(result.error);
+    EXPECT_TRUE(report.wellFormed) << result.error;
+    EXPECT_EQ(report.message, message);
+    EXPECT_EQ(report.frames, frames) << result.error;
+  }
+
+  std::string dir;
+};
+
+struct ConversionCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string input;        // in.txt
+  std::string output;       // what out.txt must hold
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
+class Conversion : public EndToEnd, public testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(Conversion, WritesTheFileAndNothingElse) {
+  Put("in.txt", GetParam().input);
+  const RunResult result = Run(GetParam().arguments);
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(Get("out.txt"), GetParam().output);
+  EXPECT_EQ(Get("in.txt"), GetParam().input);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Conversion,
+    testing::Values(
+        ConversionCase{"UpperModeLast", {"in.txt", "out.txt", "-U"}, "Hello, World! 123",
+                       "HELLO, WORLD! 123"},
+        ConversionCase{"UpperModeFirst", {"-U", "in.txt", "out.txt"}, "ab\r\ncd\n", "AB\r\nCD\n"},
+        ConversionCase{"ModeBetween", {"in.txt", "-R", "out.txt"}, "caf\xE9\r\n\x7F~", "caf\r\n~"},
+        ConversionCase{"Capitalize",
+                       {"-C", "in.txt", "out.txt"},
+                       "hello world. this is it\r\nsecond LINE? yes",
+                       "Hello world. This is it\r\nsecond line? Yes"},
+        ConversionCase{"LastModeWins", {"-C", "-U", "in.txt", "out.txt"}, "ab. cd", "AB. CD"},
+        ConversionCase{"ExtraLettersIgnored", {"-Ux", "in.txt", "out.txt"}, "ab", "AB"},
+        ConversionCase{"CtrlZEndsTheInput", {"in.txt", "out.txt", "-U"}, "ab\x1A" "cd", "AB"},
+        ConversionCase{"EmptyInput", {"in.txt", "out.txt", "-C"}, "", ""},
+        ConversionCase{"NulAndLoneCr", {"in.txt", "out.txt", "-U"}, std::string("a\0b\rc", 5),
+                       std::string("A\0B\rC", 5)},
+        ConversionCase{"ManyBlocks", {"in.txt", "out.txt", "-U"}, std::string(1000, 'z'),
+                       std::string(1000, 'Z')}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(EndToEnd, EveryPathAfterTheFirstButTheLastIsForgotten) {
+  Put("a.txt", "abc");
+  const RunResult result = Run({"a.txt", "b.txt", "c.txt", "-R"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(Get("c.txt"), "abc");
+  EXPECT_FALSE(Exists(Path("b.txt")));
+}
+
+TEST_F(EndToEnd, ExistingOutputIsEmptiedFirst) {
+  Put("in.txt", "ab");
+  Put("out.txt", std::string(5000, 'q'));
+  EXPECT_EQ(Run({"in.txt", "out.txt", "-U"}).status, 0);
+  EXPECT_EQ(Get("out.txt"), "AB");
+}
+
+TEST_F(EndToEnd, RejectedCommandLinesGetTheUsageMessage) {
+  Put("in.txt", "abc");
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"-U", "in.txt"},
+      {"-u", "in.txt", "out.txt"},
+      {"-X", "in.txt", "out.txt"},
+      {"-", "in.txt", "out.txt"},
+      {"-U", "in.txt", "-", "out.txt"},
+      {"-U", "in.txt", "-out.txt"},
+      {"in.txt", "out.txt"},
+  };
+  for (const auto& line : lines) {
+    const RunResult result = Run(line);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, Usage);
+    EXPECT_EQ(result.error, "");
+    EXPECT_FALSE(Exists(Path("out.txt"))) << "argument count " << line.size();
+  }
+}
+
+TEST_F(EndToEnd, PauseWaitsForOneLine) {
+  Put("in.txt", "abc");
+  RunOptions options;
+  options.arguments = {"in.txt", "out.txt", "-U"};
+  options.directory = dir;
+  options.inputPipe = true;
+  const RunningProgram program = StartProgram(options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(StillRunning(program)) << "ended before Enter was pressed";
+  EXPECT_EQ(write(InputPipe(program), "\n", 1), 1);
+  const RunResult result = Finish(program);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(Get("out.txt"), "ABC");
+}
+
+TEST_F(EndToEnd, MissingInputIsReportedAndNothingIsCreated) {
+  const RunResult result = Run({"missing.txt", "out.txt", "-U"});
+  ExpectFailure(result, "EInOutError: File not found", 2);
+  EXPECT_FALSE(Exists(Path("out.txt")));
+}
+
+struct FailureCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string message;
+  int frames;
+  bool linuxOnly;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class Failure : public EndToEnd, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
+  if (GetParam().linuxOnly && OnWindows())
+    GTEST_SKIP() << "Linux only";
+  const std::string input = "some text. more text";
+  Put("in.txt", input);
+  Put("big.txt", std::string(5000, 'b'));
+  fs::create_directory(Path("sub"));
+  ExpectFailure(Run(GetParam().arguments), GetParam().message, GetParam().frames);
+  EXPECT_EQ(Get("in.txt"), input);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Io, Failure,
+    testing::Values(
+        FailureCase{"MissingDirectoryForOutput", {"in.txt", "nodir/out.txt", "-U"},
+                    "EInOutError: Invalid filename", 2, false},
+        FailureCase{"MissingDirectoryForInput", {"nodir/in.txt", "out.txt", "-U"},
+                    "EInOutError: Invalid filename", 2, false},
+        FailureCase{"SamePath", {"in.txt", "in.txt", "-C"}, "EInOutError: Access denied", 2, false},
+        FailureCase{"InputIsADirectory", {"sub", "out.txt", "-U"}, "EInOutError: Access denied", 2,
+                    false},
+        FailureCase{"OutputIsADirectory", {"in.txt", "sub", "-U"}, "EInOutError: Access denied", 2,
+                    false},
+        FailureCase{"NameTooLong", {"in.txt", std::string(5000, 'n'), "-U"},
+                    "EInOutError: Invalid filename", 2, false},
+        FailureCase{"FullDeviceAtClose", {"in.txt", "/dev/full", "-U"}, "EInOutError: Disk Full",
+                    2, true},
+        FailureCase{"FullDeviceInAFilter", {"big.txt", "/dev/full", "-R"},
+                    "EInOutError: Disk Full", 3, true}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(EndToEnd, OutputThatIsTheInputUnderAnotherNameIsRefused) {
+  if (OnWindows())
+    GTEST_SKIP() << "links and absolute paths are Linux's";
+  const std::string input = std::string(700, 'k') + "\r\n";
+  Put("in.txt", input);
+  fs::create_directory(Path("sub"));
+  fs::create_hard_link(Path("in.txt"), Path("hard.txt"));
+  fs::create_symlink("in.txt", Path("soft.txt"));
+  const std::vector<std::string> names = {"./in.txt", "sub/../in.txt", Path("in.txt"), "hard.txt",
+                                         "soft.txt"};
+  for (const std::string& name : names) {
+    ExpectFailure(Run({"in.txt", name, "-U"}), "EInOutError: Access denied", 2);
+    EXPECT_EQ(Get("in.txt"), input) << name;
+  }
+}
+
+TEST_F(EndToEnd, OutputToANullDeviceWorks) {
+  if (OnWindows())
+    GTEST_SKIP() << "/dev/null is Linux's";
+  Put("in.txt", std::string(1000, 'a'));
+  const RunResult result = Run({"in.txt", "/dev/null", "-C"});
+  EXPECT_EQ(result.status, 0) << result.error;
+}
+
+TEST_F(EndToEnd, ReportNamesSourceLines) {
+  if (OnWindows() || system("command -v addr2line >/dev/null") != 0)
+    GTEST_SKIP() << "needs addr2line on the Linux build";
+  const Report report = ParseReport(Run({"missing.txt", "out.txt", "-U"}).error);
+  ASSERT_EQ(report.frames, 2);
+  const std::string listing = dir + "/lines.txt";
+  const std::string command = std::string("addr2line -e ") + std::getenv("TEXTCONV_EXE") +
+                              " 0x" + report.places[1] + " 0x" + report.places[2] + " > " + listing;
+  ASSERT_EQ(system(command.c_str()), 0);
+  const std::string lines = ReadFile(listing);
+  EXPECT_NE(lines.find("convert.cpp:"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("main.cpp:"), std::string::npos) << lines;
+}
+
+// Holds one end of a FIFO so that a run blocks on it with its files open.
+class Fifo {
+ public:
+  explicit Fifo(const std::string& path) : path_(path) { mkfifo(path.c_str(), 0600); }
+  ~Fifo() {
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  void OpenBothWays() { fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC); }
+  void OpenForReading() { fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+  std::string Drain() {
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+  void Release() {
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+bool LockedByOther(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return false;
+  const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0;
+  close(fd);
+  return locked;
+}
+
+void WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500 && !condition(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TEST_F(EndToEnd, TwoRunsCannotWriteWhatTheOtherIsReading) {
+  if (OnWindows())
+    GTEST_SKIP() << "the Windows build has its own test of sharing";
+  Put("a.txt", "first");
+  Put("b.txt", "second");
+  // The first run reads a.txt and blocks on creating its output, a FIFO.
+  Fifo fifo(Path("pipe"));
+  RunOptions options;
+  options.arguments = {"a.txt", "pipe", "-U"};
+  options.directory = dir;
+  const RunningProgram first = StartProgram(options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ExpectFailure(Run({"b.txt", "a.txt", "-U"}), "EInOutError: Access denied", 2);
+  EXPECT_EQ(Get("a.txt"), "first");
+  fifo.OpenForReading();
+  EXPECT_EQ(Finish(first).status, 0);
+  EXPECT_EQ(fifo.Drain(), "FIRST");
+}
+
+TEST_F(EndToEnd, TwoRunsCannotReadWhatTheOtherIsWriting) {
+  if (OnWindows())
+    GTEST_SKIP() << "the Windows build has its own test of sharing";
+  Put("c.txt", "keep");
+  // The first run has created b.txt and blocks reading its input, a FIFO.
+  Fifo fifo(Path("pipe"));
+  fifo.OpenBothWays();
+  RunOptions options;
+  options.arguments = {"pipe", "b.txt", "-U"};
+  options.directory = dir;
+  const RunningProgram first = StartProgram(options);
+  WaitUntil([&] { return LockedByOther(Path("b.txt")); });
+  ExpectFailure(Run({"b.txt", "c.txt", "-U"}), "EInOutError: Access denied", 2);
+  EXPECT_EQ(Get("c.txt"), "keep");
+  fifo.Release();
+  EXPECT_EQ(Finish(first).status, 0);
+}
+
+struct StreamCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  bool closeInput, closeOutput, closeError;
+  std::string outputPath;
+  std::string message;  // empty: the report is nowhere to be seen
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardStreams : public EndToEnd, public testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StandardStreams, FailInTheMainRoutine) {
+  if (OnWindows())
+    GTEST_SKIP() << "closed descriptors and /dev/full are Linux's";
+  const StreamCase& c = GetParam();
+  Put("in.txt", std::string(300, 'x'));
+  RunOptions options;
+  options.closeInput = c.closeInput;
+  options.closeOutput = c.closeOutput;
+  options.closeError = c.closeError;
+  options.outputPath = c.outputPath;
+  const RunResult result = Run(c.arguments, options);
+  if (c.message.empty()) {
+    EXPECT_EQ(result.status, 217);
+    EXPECT_EQ(result.error, "");
+  } else {
+    ExpectFailure(result, c.message, 1);
+  }
+  if (c.arguments.size() == 3) {
+    EXPECT_EQ(Get("out.txt"), std::string(300, 'X')) << "no report or message in the output";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closed, StandardStreams,
+    testing::Values(
+        StreamCase{"UsageToClosedOutput", {}, false, true, false, "", "EInOutError: Invalid file handle"},
+        StreamCase{"UsageToFullOutput", {}, false, false, false, "/dev/full", "EInOutError: Disk Full"},
+        StreamCase{"PauseOnClosedInput", {"in.txt", "out.txt", "-U"}, true, false, false, "",
+                   "EInOutError: Invalid file handle"},
+        StreamCase{"ReportToClosedError", {"in.txt", "out.txt", "-U"}, true, false, true, "", ""},
+        StreamCase{"AllClosed", {"in.txt", "out.txt", "-U"}, true, true, true, "", ""}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(EndToEnd, SuccessfulRunWithClosedOutputPrintsNothingAndSucceeds) {
+  if (OnWindows())
+    GTEST_SKIP() << "closed descriptors are Linux's";
+  Put("in.txt", "abc");
+  RunOptions options;
+  options.closeOutput = true;
+  EXPECT_EQ(Run({"in.txt", "out.txt", "-U"}, options).status, 0);
+  EXPECT_EQ(Get("out.txt"), "ABC");
+}
+
+}  // namespace

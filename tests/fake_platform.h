@@ -1,0 +1,43 @@
+// An in-memory platform for the unit tests: files are byte vectors, reads can
+// be cut into chunks, every write is logged, and failures can be injected.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ToBytes(const std::string& text);
+
+// The standard streams are the files with these names.
+inline const std::string StdInName = "<stdin>";
+inline const std::string StdOutName = "<stdout>";
+inline const std::string StdErrName = "<stderr>";
+
+struct Write {
+  std::string file;
+  std::int32_t size;
+};
+
+struct State {
+  std::map<std::string, Bytes> files;
+  std::vector<Write> writes;
+  // Sizes the reads hand over at most, taken in turn; empty means no limit.
+  std::vector<std::int32_t> readChunks;
+  std::map<std::string, std::uint16_t> openErrors;   // by name, for open and create
+  std::map<std::string, std::uint16_t> readErrors;   // by name
+  std::map<std::string, std::uint16_t> closeErrors;  // by name
+  // A file takes this many bytes in all; a write past it comes back short.
+  std::map<std::string, std::size_t> capacity;
+  bool standardClosed[3] = {false, false, false};
+};
+
+// Starts from an empty file system with empty standard streams.
+State& Reset();
+State& Current();
+
+}  // namespace fake

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "report.h"
+
+namespace {
+
+struct MessageCase {
+  std::uint16_t number;
+  std::string errorClass;
+  std::string message;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.number; }
+
+class MessageTest : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageTest, NamesClassAndMessage) {
+  EXPECT_EQ(ErrorClass(GetParam().number), GetParam().errorClass);
+  EXPECT_EQ(ErrorMessage(GetParam().number), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, MessageTest,
+    testing::Values(MessageCase{1, "EOutOfMemory", "Out of memory"},
+                    MessageCase{2, "EInOutError", "File not found"},
+                    MessageCase{3, "EInOutError", "Invalid filename"},
+                    MessageCase{5, "EInOutError", "Access denied"},
+                    MessageCase{6, "EInOutError", "Invalid file handle"},
+                    MessageCase{15, "EInOutError", "Invalid drive specified"},
+                    MessageCase{101, "EInOutError", "Disk Full"},
+                    MessageCase{106, "EInOutError", "Invalid input"},
+                    MessageCase{203, "EOutOfMemory", "Out of memory"},
+                    MessageCase{204, "EInvalidPointer", "Invalid pointer operation"},
+                    MessageCase{0, "EInOutError", "Unknown Run-Time error : 000"},
+                    MessageCase{7, "EInOutError", "Unknown Run-Time error : 007"},
+                    MessageCase{39, "EInOutError", "Unknown Run-Time error : 039"},
+                    MessageCase{123, "EInOutError", "Unknown Run-Time error : 123"},
+                    MessageCase{152, "EInOutError", "Unknown Run-Time error : 152"},
+                    MessageCase{1920, "EInOutError", "Unknown Run-Time error : 1920"},
+                    MessageCase{65535, "EInOutError", "Unknown Run-Time error : 65535"}));
+
+TEST(ReportTest, ListsPlaceClassFramesAndAnEmptyLine) {
+  IoError error;
+  error.Number = 2;
+  error.FrameCount = 2;
+  error.Frames = {0x1a2c, 0xfedcba99};  // return addresses: the places are one byte back
+  EXPECT_EQ(ReportLines(error),
+            (std::vector<std::string>{"An unhandled exception occurred at $00001A2B:",
+                                      "EInOutError: File not found", "  $00001A2B", "  $FEDCBA98",
+                                      ""}));
+}
+
+TEST(ReportTest, GoesToStandardErrorWithCrLf) {
+  fake::Reset();
+  StartStandardStreams();
+  IoError error;
+  error.Number = 101;
+  error.FrameCount = 1;
+  error.Frames[0] = 0x11;
+  ReportFailure(error);
+  const fake::Bytes& text = fake::Current().files[fake::StdErrName];
+  EXPECT_EQ(std::string(text.begin(), text.end()),
+            "An unhandled exception occurred at $00000010:\r\nEInOutError: Disk Full\r\n"
+            "  $00000010\r\n\r\n");
+}
+
+TEST(ReportTest, ClosedStandardErrorCutsTheReportShort) {
+  fake::Reset().standardClosed[2] = true;
+  StartStandardStreams();
+  ReportFailure(IoError{});
+  EXPECT_TRUE(fake::Current().writes.empty());
+}
+
+}  // namespace

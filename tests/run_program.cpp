@@ -1,0 +1,122 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string TempFile() {
+  std::string name = "/tmp/textconv-run-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0)
+    throw std::runtime_error("mkstemp failed");
+  close(fd);
+  return name;
+}
+
+void Redirect(const std::string& path, int flags, int target) {
+  const int fd = open(path.c_str(), flags, 0600);
+  if (fd < 0)
+    _exit(126);
+  dup2(fd, target);
+  close(fd);
+}
+
+[[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program,
+                           int pipeRead) {
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
+    _exit(126);
+  if (options.inputPipe) {
+    dup2(pipeRead, 0);
+    close(pipeRead);
+    close(program.inputPipe);
+  } else {
+    Redirect(program.inputFile, O_RDONLY, 0);
+  }
+  Redirect(options.outputPath.empty() ? program.outputFile : options.outputPath, O_WRONLY, 1);
+  Redirect(program.errorFile, O_WRONLY, 2);
+  close_range(3, ~0U, 0);  // the program gets no descriptor of the test's
+  if (options.closeInput)
+    close(0);
+  if (options.closeOutput)
+    close(1);
+  if (options.closeError)
+    close(2);
+
+  std::vector<std::string> words;
+  if (const char* runner = std::getenv("TEXTCONV_RUNNER"); runner != nullptr && *runner != '\0')
+    words.emplace_back(runner);
+  const char* exe = std::getenv("TEXTCONV_EXE");
+  words.emplace_back(exe != nullptr ? exe : "textconv");
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << content;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+RunningProgram StartProgram(const RunOptions& options) {
+  RunningProgram program{0, -1, TempFile(), TempFile(), TempFile()};
+  WriteFile(program.inputFile, options.input);
+  int pipeEnds[2] = {-1, -1};
+  if (options.inputPipe && pipe(pipeEnds) != 0)
+    throw std::runtime_error("pipe failed");
+  program.inputPipe = pipeEnds[1];
+  program.pid = fork();
+  if (program.pid < 0)
+    throw std::runtime_error("fork failed");
+  if (program.pid == 0)
+    RunChild(options, program, pipeEnds[0]);
+  if (options.inputPipe)
+    close(pipeEnds[0]);
+  return program;
+}
+
+int InputPipe(const RunningProgram& program) { return program.inputPipe; }
+
+bool StillRunning(const RunningProgram& program) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+RunResult Finish(const RunningProgram& program) {
+  if (program.inputPipe >= 0)
+    close(program.inputPipe);
+  int wstatus = 0;
+  waitpid(program.pid, &wstatus, 0);
+  RunResult result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.output = ReadFile(program.outputFile);
+  result.error = ReadFile(program.errorFile);
+  unlink(program.inputFile.c_str());
+  unlink(program.outputFile.c_str());
+  unlink(program.errorFile.c_str());
+  return result;
+}
+
+RunResult RunProgram(const RunOptions& options) { return Finish(StartProgram(options)); }

@@ -1,0 +1,47 @@
+// Runs the built program as a user would: arguments, standard input, a
+// working directory, and the standard streams redirected or closed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct RunOptions {
+  std::vector<std::string> arguments;
+  std::string input;        // standard input
+  std::string directory;    // working directory
+  std::string outputPath;   // standard output goes here instead of being captured
+  bool inputPipe = false;   // standard input is a pipe that the caller feeds
+  bool closeInput = false;  // start with the descriptor closed
+  bool closeOutput = false;
+  bool closeError = false;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string output;
+  std::string error;
+};
+
+// TEXTCONV_EXE names the program; TEXTCONV_RUNNER, when set, is a command
+// that runs it (such as wine).
+RunResult RunProgram(const RunOptions& options);
+
+// The same, in the background: Finish collects the result.
+struct RunningProgram {
+  pid_t pid;
+  int inputPipe;
+  std::string inputFile;
+  std::string outputFile;
+  std::string errorFile;
+};
+RunningProgram StartProgram(const RunOptions& options);
+RunResult Finish(const RunningProgram& program);
+// With inputPipe: the write end of standard input.
+int InputPipe(const RunningProgram& program);
+bool StillRunning(const RunningProgram& program);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+bool Exists(const std::string& path);

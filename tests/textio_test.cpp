@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "fake_platform.h"
+#include "textio.h"
+
+namespace {
+
+std::uint16_t ErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const IoError& error) {
+    return error.Number;
+  }
+  return 0;
+}
+
+std::vector<std::int32_t> WriteSizes(const std::string& file) {
+  std::vector<std::int32_t> sizes;
+  for (const fake::Write& write : fake::Current().writes)
+    if (write.file == file)
+      sizes.push_back(write.size);
+  return sizes;
+}
+
+class StreamTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::Reset(); }
+
+  TextStream& Reader(const std::string& content, std::vector<std::int32_t> chunks = {}) {
+    fake::Current().files["in"] = fake::ToBytes(content);
+    fake::Current().readChunks = std::move(chunks);
+    stream.Bind("in");
+    stream.OpenRead();
+    return stream;
+  }
+
+  TextStream& Writer() {
+    stream.Bind("out");
+    stream.Create();
+    return stream;
+  }
+
+  std::string Rest() {
+    std::string rest;
+    while (!stream.AtEnd())
+      rest += static_cast<char>(stream.ReadByte());
+    return rest;
+  }
+
+  TextStream stream;
+};
+
+TEST_F(StreamTest, CtrlZFirstMeansAtEndBeforeAnyRead) {
+  Reader("\x1A" "abc");
+  EXPECT_TRUE(stream.AtEnd());
+  EXPECT_TRUE(stream.AtEnd()) << "the 0x1A byte is not consumed";
+}
+
+TEST_F(StreamTest, CtrlZAfterARefillEndsTheInputForGood) {
+  Reader(std::string(300, 'a') + "\x1A" "bcd");
+  EXPECT_EQ(Rest(), std::string(300, 'a'));
+  EXPECT_TRUE(stream.AtEnd());
+}
+
+TEST_F(StreamTest, ReadPastTheEndGivesCtrlZ) {
+  Reader("a");
+  EXPECT_EQ(stream.ReadByte(), 'a');
+  EXPECT_TRUE(stream.AtEnd());
+  EXPECT_EQ(stream.ReadByte(), CtrlZ);
+}
+
+TEST_F(StreamTest, BytesComeThroughUntranslated) {
+  const std::string all = [] {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+      if (b != CtrlZ)
+        bytes += static_cast<char>(b);
+    return bytes;
+  }();
+  Reader(all, {5});
+  EXPECT_EQ(Rest(), all);
+}
+
+struct LineCase {
+  std::string name;
+  std::string input;
+  std::vector<std::int32_t> chunks;
+  std::string rest;  // what is left after the line was read
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadRestOfLineTest : public StreamTest, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(ReadRestOfLineTest, ConsumesOneLineEnd) {
+  Reader(GetParam().input, GetParam().chunks);
+  stream.ReadRestOfLine();
+  EXPECT_EQ(Rest(), GetParam().rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadRestOfLineTest,
+    testing::Values(LineCase{"Lf", "ab\ncd", {}, "cd"}, LineCase{"CrLf", "ab\r\ncd", {}, "cd"},
+                    LineCase{"LoneCr", "ab\rcd", {}, "cd"}, LineCase{"CrCr", "ab\r\rcd", {}, "\rcd"},
+                    LineCase{"CrLfAcrossARefill", "ab\r\ncd", {3}, "cd"},
+                    LineCase{"LongLine", std::string(700, 'x') + "\nz", {}, "z"},
+                    LineCase{"StopsBeforeCtrlZ", "ab\x1A\ncd", {}, ""},
+                    LineCase{"CrThenCtrlZ", "ab\r\x1A", {}, ""},
+                    LineCase{"EndOfData", "ab", {}, ""}, LineCase{"Empty", "", {}, ""}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(StreamTest, FileIsWrittenInWholeBlocksAndTheRestAtClose) {
+  Writer();
+  for (int i = 0; i < 1000; ++i) {
+    stream.WriteByte('x');
+    if (i == 255) {
+      EXPECT_TRUE(WriteSizes("out").empty()) << "a full buffer waits for the next byte";
+    }
+  }
+  EXPECT_EQ(WriteSizes("out"), (std::vector<std::int32_t>{256, 256, 256}));
+  stream.Close();
+  EXPECT_EQ(WriteSizes("out"), (std::vector<std::int32_t>{256, 256, 256, 232}));
+  EXPECT_EQ(fake::Current().files["out"], fake::Bytes(1000, 'x'));
+}
+
+TEST_F(StreamTest, StandardOutputIsHandedOverAfterEveryWrite) {
+  StartStandardStreams();
+  StdOut.WriteString("Missing or wrong parameters");
+  StdOut.WriteLineEnd();
+  StdOut.WriteByte('!');
+  EXPECT_EQ(WriteSizes(fake::StdOutName), (std::vector<std::int32_t>{27, 2, 1}));
+  StdErr.WriteString(std::string(600, 'e'));
+  EXPECT_EQ(WriteSizes(fake::StdErrName), (std::vector<std::int32_t>{256, 256, 88}));
+  EXPECT_EQ(fake::Current().files[fake::StdOutName],
+            fake::ToBytes("Missing or wrong parameters\r\n!"));
+}
+
+TEST_F(StreamTest, StandardStreamClosedAtStartIsAnInvalidHandle) {
+  fake::Current().standardClosed[0] = fake::Current().standardClosed[1] = true;
+  StartStandardStreams();
+  EXPECT_EQ(ErrorOf([] { StdOut.WriteString("x"); }), 6);
+  EXPECT_EQ(ErrorOf([] { StdIn.ReadRestOfLine(); }), 6);
+  EXPECT_EQ(ErrorOf([] { StdErr.WriteString("x"); }), 0);
+}
+
+struct MisuseCase {
+  std::string name;
+  std::function<void(TextStream&)> prepare;
+  std::function<void(TextStream&)> operation;
+  std::uint16_t number;
+};
+
+void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
+
+class MisuseTest : public StreamTest, public testing::WithParamInterface<MisuseCase> {};
+
+TEST_P(MisuseTest, RaisesItsNumber) {
+  fake::Current().files["in"] = fake::ToBytes("abc");
+  GetParam().prepare(stream);
+  EXPECT_EQ(ErrorOf([&] { GetParam().operation(stream); }), GetParam().number);
+}
+
+const auto Unbound = [](TextStream&) {};
+const auto Closed = [](TextStream& s) { s.Bind("in"); };
+const auto Reading = [](TextStream& s) { s.Bind("in"); s.OpenRead(); };
+const auto Writing = [](TextStream& s) { s.Bind("out"); s.Create(); };
+const auto AtEnd = [](TextStream& s) { s.AtEnd(); };
+const auto ReadByte = [](TextStream& s) { s.ReadByte(); };
+const auto ReadLine = [](TextStream& s) { s.ReadRestOfLine(); };
+const auto WriteByte = [](TextStream& s) { s.WriteByte('a'); };
+const auto WriteLine = [](TextStream& s) { s.WriteLineEnd(); };
+const auto Close = [](TextStream& s) { s.Close(); };
+const auto OpenRead = [](TextStream& s) { s.OpenRead(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MisuseTest,
+    testing::Values(MisuseCase{"OpenUnbound", Unbound, OpenRead, 102},
+                    MisuseCase{"AtEndClosed", Closed, AtEnd, 103},
+                    MisuseCase{"AtEndWriting", Writing, AtEnd, 104},
+                    MisuseCase{"ReadClosed", Closed, ReadByte, 103},
+                    MisuseCase{"ReadWriting", Writing, ReadByte, 104},
+                    MisuseCase{"ReadLineWriting", Writing, ReadLine, 104},
+                    MisuseCase{"WriteClosed", Closed, WriteByte, 103},
+                    MisuseCase{"WriteReading", Reading, WriteByte, 105},
+                    MisuseCase{"WriteLineReading", Reading, WriteLine, 105},
+                    MisuseCase{"CloseClosed", Closed, Close, 103},
+                    MisuseCase{"OpenMissing", [](TextStream& s) { s.Bind("nothere"); }, OpenRead,
+                               2}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(StreamTest, FailedWriteOutAtCloseStillReleasesTheFile) {
+  fake::Current().capacity["out"] = 10;
+  Writer();
+  for (int i = 0; i < 20; ++i)
+    stream.WriteByte('x');
+  EXPECT_EQ(ErrorOf([&] { stream.Close(); }), 101);
+  EXPECT_EQ(stream.state(), TextStream::State::Closed);
+  EXPECT_EQ(fake::Current().files["out"], fake::Bytes(10, 'x'));
+}
+
+TEST_F(StreamTest, PlatformErrorsPassThroughWithTheirNumbers) {
+  fake::Current().files["in"] = fake::ToBytes("abc");
+  fake::Current().readErrors["in"] = 162;
+  fake::Current().openErrors["out"] = 3;
+  fake::Current().closeErrors["in"] = 6;
+  Reader("abc");
+  EXPECT_EQ(ErrorOf([&] { stream.AtEnd(); }), 162);
+  EXPECT_EQ(ErrorOf([&] { stream.Close(); }), 6);
+  stream.Bind("out");
+  EXPECT_EQ(ErrorOf([&] { stream.Create(); }), 3);
+  EXPECT_EQ(stream.state(), TextStream::State::Closed) << "a failed create leaves nothing open";
+}
+
+TEST_F(StreamTest, CreatingAnOpenStreamClosesItFirst) {
+  Writer();
+  stream.WriteByte('k');
+  stream.Create();
+  EXPECT_EQ(WriteSizes("out"), (std::vector<std::int32_t>{1})) << "the close wrote out 'k'";
+  stream.WriteByte('m');
+  stream.Close();
+  EXPECT_EQ(fake::Current().files["out"], fake::ToBytes("m"));
+}
+
+TEST(IoErrorTest, CarriesTheNumberAndThePlace) {
+  fake::Reset();
+  TextStream stream;
+  try {
+    stream.Close();
+    FAIL();
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Number, 103);
+    EXPECT_EQ(error.FrameCount, 1) << "without a main frame only the place is known";
+    EXPECT_NE(error.Frames[0], 0u);
+  }
+}
+
+}  // namespace
