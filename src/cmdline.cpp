@@ -19,8 +19,7 @@ void ScanArguments(std::span<const std::string> arguments) {
 }
 
 bool RequestValid() {
-  return !InputFile.empty() && !OutputFile.empty() &&
-         (Flag == 'C' || Flag == 'R' || Flag == 'U');
+  return !InputFile.empty() && !OutputFile.empty() && (Flag == 'C' || Flag == 'R' || Flag == 'U');
 }
 
 namespace {
@@ -36,8 +35,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> tokens;
   std::size_t i = 0;
   for (;;) {
-    while (i < line.size() && IsSeparator(line[i]))
-      ++i;
+    while (i < line.size() && IsSeparator(line[i])) ++i;
     if (i == line.size())
       break;
     std::string token;

@@ -120,8 +120,7 @@ std::uint16_t Fail(int fd, std::uint16_t number) {
   return number;
 }
 
-std::uint16_t Register(int fd, const struct stat& status, bool writing,
-                       platform::Handle& handle) {
+std::uint16_t Register(int fd, const struct stat& status, bool writing, platform::Handle& handle) {
   OpenFiles.push_back({fd, status.st_dev, status.st_ino, writing});
   handle = fd;
   return 0;
@@ -176,8 +175,7 @@ std::uint16_t CreateWrite(const std::string& name, Handle& handle) {
   return Register(fd, status, true, handle);
 }
 
-std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size,
-                   std::int32_t& received) {
+std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::int32_t& received) {
   for (;;) {
     const ssize_t count = read(static_cast<int>(handle), buffer, static_cast<std::size_t>(size));
     if (count >= 0) {

@@ -1,9 +1,9 @@
+#include "cmdline.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "cmdline.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ struct ScanCase {
 };
 
 void PrintTo(const ScanCase& c, std::ostream* os) {
-  for (const std::string& argument : c.arguments)
-    *os << '[' << argument << ']';
+  for (const std::string& argument : c.arguments) *os << '[' << argument << ']';
 }
 
 class ScanTest : public testing::TestWithParam<ScanCase> {};
@@ -74,19 +73,18 @@ TEST_P(SplitTest, SplitsLikeTheConsole) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, SplitTest,
-    testing::Values(
-        SplitCase{"", {}}, SplitCase{"textconv.exe", {}},
-        SplitCase{"textconv.exe in.txt out.txt -U", {"in.txt", "out.txt", "-U"}},
-        SplitCase{"\"C:\\Program Files\\textconv.exe\" a b", {"a", "b"}},
-        SplitCase{"t  \t a\x01\x1f" "b ", {"a", "b"}},
-        SplitCase{"t \"in file.txt\" out", {"in file.txt", "out"}},
-        SplitCase{"t a\"b c\"d", {"ab cd"}},
-        SplitCase{"t \"\" x", {"", "x"}}, SplitCase{"t x \"\"", {"x", ""}},
-        SplitCase{"t a\"\"b", {"ab"}},
-        SplitCase{"t \"a\"\"b c\"", {"ab c"}},
-        SplitCase{"t \"\"\"a b\"", {"a b"}},
-        SplitCase{"t \"open ended", {"open ended"}},
-        SplitCase{"t a\\\"b c", {"a\\b c"}},
-        SplitCase{"t caf\xE9 \xFF", {"caf\xE9", "\xFF"}}));
+    testing::Values(SplitCase{"", {}}, SplitCase{"textconv.exe", {}},
+                    SplitCase{"textconv.exe in.txt out.txt -U", {"in.txt", "out.txt", "-U"}},
+                    SplitCase{"\"C:\\Program Files\\textconv.exe\" a b", {"a", "b"}},
+                    SplitCase{"t  \t a\x01\x1f"
+                              "b ",
+                              {"a", "b"}},
+                    SplitCase{"t \"in file.txt\" out", {"in file.txt", "out"}},
+                    SplitCase{"t a\"b c\"d", {"ab cd"}}, SplitCase{"t \"\" x", {"", "x"}},
+                    SplitCase{"t x \"\"", {"x", ""}}, SplitCase{"t a\"\"b", {"ab"}},
+                    SplitCase{"t \"a\"\"b c\"", {"ab c"}}, SplitCase{"t \"\"\"a b\"", {"a b"}},
+                    SplitCase{"t \"open ended", {"open ended"}},
+                    SplitCase{"t a\\\"b c", {"a\\b c"}},
+                    SplitCase{"t caf\xE9 \xFF", {"caf\xE9", "\xFF"}}));
 
 }  // namespace

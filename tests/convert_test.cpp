@@ -1,9 +1,10 @@
+#include "convert.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "convert.h"
 #include "fake_platform.h"
 
 namespace {
@@ -29,8 +30,7 @@ std::string Convert(const std::string& input, char flag, const std::vector<std::
 
 std::string Bytes(unsigned first, unsigned last) {
   std::string text;
-  for (unsigned b = first; b <= last; ++b)
-    text += static_cast<char>(b);
+  for (unsigned b = first; b <= last; ++b) text += static_cast<char>(b);
   return text;
 }
 
@@ -65,21 +65,31 @@ TEST_P(ConvertTest, GivesExpectedBytesWhateverTheReadSizes) {
 
 const std::string Long = std::string(300, 'x') + ". y" + std::string(300, 'Z');
 
-INSTANTIATE_TEST_SUITE_P(
-    Upper, ConvertTest,
-    testing::Values(Case{'U', "", ""}, Case{'U', "Hello, World! 123", "HELLO, WORLD! 123"},
-                    Case{'U', "ab\x1A" "cd", "AB"}, Case{'U', "\x1A" "abc", ""},
-                    Case{'U', "`az{@AZ[", "`AZ{@AZ["},
-                    Case{'U', std::string("a\r\nb\nc\rd\t\0e", 12), std::string("A\r\nB\nC\rD\t\0E", 12)},
-                    Case{'U', Bytes(0x80, 0xFF), Bytes(0x80, 0xFF)},
-                    Case{'U', std::string(600, 'q') + "\x1A" "q", std::string(600, 'Q')}));
+INSTANTIATE_TEST_SUITE_P(Upper, ConvertTest,
+                         testing::Values(Case{'U', "", ""},
+                                         Case{'U', "Hello, World! 123", "HELLO, WORLD! 123"},
+                                         Case{'U',
+                                              "ab\x1A"
+                                              "cd",
+                                              "AB"},
+                                         Case{'U',
+                                              "\x1A"
+                                              "abc",
+                                              ""},
+                                         Case{'U', "`az{@AZ[", "`AZ{@AZ["},
+                                         Case{'U', std::string("a\r\nb\nc\rd\t\0e", 12),
+                                              std::string("A\r\nB\nC\rD\t\0E", 12)},
+                                         Case{'U', Bytes(0x80, 0xFF), Bytes(0x80, 0xFF)},
+                                         Case{'U',
+                                              std::string(600, 'q') + "\x1A"
+                                                                      "q",
+                                              std::string(600, 'Q')}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Symbols, ConvertTest,
-    testing::Values(Case{'R', "", ""}, Case{'R', "caf\xE9\r\n", "caf\r\n"},
-                    Case{'R', "\x7F~", "~"}, Case{'R', "x\x1A\x80y", "x"},
-                    Case{'R', Bytes(0x00, 0x19) + Bytes(0x1B, 0xFF),
-                         Bytes(0x00, 0x19) + Bytes(0x1B, 0x7E)}));
+INSTANTIATE_TEST_SUITE_P(Symbols, ConvertTest,
+                         testing::Values(Case{'R', "", ""}, Case{'R', "caf\xE9\r\n", "caf\r\n"},
+                                         Case{'R', "\x7F~", "~"}, Case{'R', "x\x1A\x80y", "x"},
+                                         Case{'R', Bytes(0x00, 0x19) + Bytes(0x1B, 0xFF),
+                                              Bytes(0x00, 0x19) + Bytes(0x1B, 0x7E)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Capitalize, ConvertTest,
@@ -92,14 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{'C', "wow! what? yes; no: maybe", "Wow! What? Yes; no: maybe"},
                     Case{'C', "end.\r\n\r\n  \"quoted\" start", "End.\r\n\r\n  \"Quoted\" start"},
                     Case{'C', "ok. \xE9t\xE9 ici", "Ok. \xE9T\xE9 ici"},
-                    Case{'C', "a\x1A" "b", "A"},
+                    Case{'C',
+                         "a\x1A"
+                         "b",
+                         "A"},
                     Case{'C', std::string("x.\0y", 4), std::string("X.\0Y", 4)},
                     // the sentence state carries over buffer refills
                     Case{'C', Long, "X" + std::string(299, 'x') + ". Y" + std::string(300, 'z')}));
 
-TEST(ConvertDriver, OtherModeLettersLeaveTheOutputEmpty) {
-  EXPECT_EQ(Convert("abc", 'X', {}), "");
-}
+TEST(ConvertDriver, OtherModeLettersLeaveTheOutputEmpty) { EXPECT_EQ(Convert("abc", 'X', {}), ""); }
 
 TEST(ConvertDriver, ClosesBothFiles) {
   Convert("abc", 'U', {});

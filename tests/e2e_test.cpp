@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -95,8 +94,8 @@ class EndToEnd : public testing::Test {
 struct ConversionCase {
   std::string name;
   std::vector<std::string> arguments;
-  std::string input;        // in.txt
-  std::string output;       // what out.txt must hold
+  std::string input;   // in.txt
+  std::string output;  // what out.txt must hold
 };
 
 void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
@@ -116,8 +115,8 @@ TEST_P(Conversion, WritesTheFileAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, Conversion,
     testing::Values(
-        ConversionCase{"UpperModeLast", {"in.txt", "out.txt", "-U"}, "Hello, World! 123",
-                       "HELLO, WORLD! 123"},
+        ConversionCase{
+            "UpperModeLast", {"in.txt", "out.txt", "-U"}, "Hello, World! 123", "HELLO, WORLD! 123"},
         ConversionCase{"UpperModeFirst", {"-U", "in.txt", "out.txt"}, "ab\r\ncd\n", "AB\r\nCD\n"},
         ConversionCase{"ModeBetween", {"in.txt", "-R", "out.txt"}, "caf\xE9\r\n\x7F~", "caf\r\n~"},
         ConversionCase{"Capitalize",
@@ -126,11 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "Hello world. This is it\r\nsecond line? Yes"},
         ConversionCase{"LastModeWins", {"-C", "-U", "in.txt", "out.txt"}, "ab. cd", "AB. CD"},
         ConversionCase{"ExtraLettersIgnored", {"-Ux", "in.txt", "out.txt"}, "ab", "AB"},
-        ConversionCase{"CtrlZEndsTheInput", {"in.txt", "out.txt", "-U"}, "ab\x1A" "cd", "AB"},
+        ConversionCase{"CtrlZEndsTheInput",
+                       {"in.txt", "out.txt", "-U"},
+                       "ab\x1A"
+                       "cd",
+                       "AB"},
         ConversionCase{"EmptyInput", {"in.txt", "out.txt", "-C"}, "", ""},
-        ConversionCase{"NulAndLoneCr", {"in.txt", "out.txt", "-U"}, std::string("a\0b\rc", 5),
+        ConversionCase{"NulAndLoneCr",
+                       {"in.txt", "out.txt", "-U"},
+                       std::string("a\0b\rc", 5),
                        std::string("A\0B\rC", 5)},
-        ConversionCase{"ManyBlocks", {"in.txt", "out.txt", "-U"}, std::string(1000, 'z'),
+        ConversionCase{"ManyBlocks",
+                       {"in.txt", "out.txt", "-U"},
+                       std::string(1000, 'z'),
                        std::string(1000, 'Z')}),
     [](const auto& param) { return param.param.name; });
 
@@ -217,21 +224,33 @@ TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
 INSTANTIATE_TEST_SUITE_P(
     Io, Failure,
     testing::Values(
-        FailureCase{"MissingDirectoryForOutput", {"in.txt", "nodir/out.txt", "-U"},
-                    "EInOutError: Invalid filename", 2, false},
-        FailureCase{"MissingDirectoryForInput", {"nodir/in.txt", "out.txt", "-U"},
-                    "EInOutError: Invalid filename", 2, false},
+        FailureCase{"MissingDirectoryForOutput",
+                    {"in.txt", "nodir/out.txt", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    false},
+        FailureCase{"MissingDirectoryForInput",
+                    {"nodir/in.txt", "out.txt", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    false},
         FailureCase{"SamePath", {"in.txt", "in.txt", "-C"}, "EInOutError: Access denied", 2, false},
-        FailureCase{"InputIsADirectory", {"sub", "out.txt", "-U"}, "EInOutError: Access denied", 2,
+        FailureCase{
+            "InputIsADirectory", {"sub", "out.txt", "-U"}, "EInOutError: Access denied", 2, false},
+        FailureCase{
+            "OutputIsADirectory", {"in.txt", "sub", "-U"}, "EInOutError: Access denied", 2, false},
+        FailureCase{"NameTooLong",
+                    {"in.txt", std::string(5000, 'n'), "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
                     false},
-        FailureCase{"OutputIsADirectory", {"in.txt", "sub", "-U"}, "EInOutError: Access denied", 2,
-                    false},
-        FailureCase{"NameTooLong", {"in.txt", std::string(5000, 'n'), "-U"},
-                    "EInOutError: Invalid filename", 2, false},
-        FailureCase{"FullDeviceAtClose", {"in.txt", "/dev/full", "-U"}, "EInOutError: Disk Full",
-                    2, true},
-        FailureCase{"FullDeviceInAFilter", {"big.txt", "/dev/full", "-R"},
-                    "EInOutError: Disk Full", 3, true}),
+        FailureCase{
+            "FullDeviceAtClose", {"in.txt", "/dev/full", "-U"}, "EInOutError: Disk Full", 2, true},
+        FailureCase{"FullDeviceInAFilter",
+                    {"big.txt", "/dev/full", "-R"},
+                    "EInOutError: Disk Full",
+                    3,
+                    true}),
     [](const auto& param) { return param.param.name; });
 
 TEST_F(EndToEnd, OutputThatIsTheInputUnderAnotherNameIsRefused) {
@@ -243,7 +262,7 @@ TEST_F(EndToEnd, OutputThatIsTheInputUnderAnotherNameIsRefused) {
   fs::create_hard_link(Path("in.txt"), Path("hard.txt"));
   fs::create_symlink("in.txt", Path("soft.txt"));
   const std::vector<std::string> names = {"./in.txt", "sub/../in.txt", Path("in.txt"), "hard.txt",
-                                         "soft.txt"};
+                                          "soft.txt"};
   for (const std::string& name : names) {
     ExpectFailure(Run({"in.txt", name, "-U"}), "EInOutError: Access denied", 2);
     EXPECT_EQ(Get("in.txt"), input) << name;
@@ -264,8 +283,8 @@ TEST_F(EndToEnd, ReportNamesSourceLines) {
   const Report report = ParseReport(Run({"missing.txt", "out.txt", "-U"}).error);
   ASSERT_EQ(report.frames, 2);
   const std::string listing = dir + "/lines.txt";
-  const std::string command = std::string("addr2line -e ") + std::getenv("TEXTCONV_EXE") +
-                              " 0x" + report.places[1] + " 0x" + report.places[2] + " > " + listing;
+  const std::string command = std::string("addr2line -e ") + std::getenv("TEXTCONV_EXE") + " 0x" +
+                              report.places[1] + " 0x" + report.places[2] + " > " + listing;
   ASSERT_EQ(system(command.c_str()), 0);
   const std::string lines = ReadFile(listing);
   EXPECT_NE(lines.find("convert.cpp:"), std::string::npos) << lines;
@@ -387,9 +406,16 @@ TEST_P(StandardStreams, FailInTheMainRoutine) {
 INSTANTIATE_TEST_SUITE_P(
     Closed, StandardStreams,
     testing::Values(
-        StreamCase{"UsageToClosedOutput", {}, false, true, false, "", "EInOutError: Invalid file handle"},
-        StreamCase{"UsageToFullOutput", {}, false, false, false, "/dev/full", "EInOutError: Disk Full"},
-        StreamCase{"PauseOnClosedInput", {"in.txt", "out.txt", "-U"}, true, false, false, "",
+        StreamCase{
+            "UsageToClosedOutput", {}, false, true, false, "", "EInOutError: Invalid file handle"},
+        StreamCase{
+            "UsageToFullOutput", {}, false, false, false, "/dev/full", "EInOutError: Disk Full"},
+        StreamCase{"PauseOnClosedInput",
+                   {"in.txt", "out.txt", "-U"},
+                   true,
+                   false,
+                   false,
+                   "",
                    "EInOutError: Invalid file handle"},
         StreamCase{"ReportToClosedError", {"in.txt", "out.txt", "-U"}, true, false, true, "", ""},
         StreamCase{"AllClosed", {"in.txt", "out.txt", "-U"}, true, true, true, "", ""}),

@@ -81,8 +81,7 @@ std::uint16_t CreateWrite(const std::string& name, Handle& handle) {
   return 0;
 }
 
-std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size,
-                   std::int32_t& received) {
+std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::int32_t& received) {
   fake::OpenEntry* entry = fake::Entry(handle);
   if (entry == nullptr)
     return ioerr::InvalidHandle;

@@ -1,10 +1,11 @@
+#include "report.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "fake_platform.h"
-#include "report.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ TEST(ReportTest, ListsPlaceClassFramesAndAnEmptyLine) {
   error.FrameCount = 2;
   error.Frames = {0x1a2c, 0xfedcba99};  // return addresses: the places are one byte back
   EXPECT_EQ(ReportLines(error),
-            (std::vector<std::string>{"An unhandled exception occurred at $00001A2B:",
-                                      "EInOutError: File not found", "  $00001A2B", "  $FEDCBA98",
-                                      ""}));
+            (std::vector<std::string>{
+                "An unhandled exception occurred at $00001A2B:", "EInOutError: File not found",
+                "  $00001A2B", "  $FEDCBA98", ""}));
 }
 
 TEST(ReportTest, GoesToStandardErrorWithCrLf) {

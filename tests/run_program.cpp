@@ -28,8 +28,7 @@ void Redirect(const std::string& path, int flags, int target) {
   close(fd);
 }
 
-[[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program,
-                           int pipeRead) {
+[[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program, int pipeRead) {
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
     _exit(126);
   if (options.inputPipe) {
@@ -56,8 +55,7 @@ void Redirect(const std::string& path, int flags, int target) {
   words.emplace_back(exe != nullptr ? exe : "textconv");
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);

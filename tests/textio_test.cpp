@@ -1,10 +1,11 @@
+#include "textio.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "fake_platform.h"
-#include "textio.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ class StreamTest : public testing::Test {
 
   std::string Rest() {
     std::string rest;
-    while (!stream.AtEnd())
-      rest += static_cast<char>(stream.ReadByte());
+    while (!stream.AtEnd()) rest += static_cast<char>(stream.ReadByte());
     return rest;
   }
 
@@ -54,13 +54,17 @@ class StreamTest : public testing::Test {
 };
 
 TEST_F(StreamTest, CtrlZFirstMeansAtEndBeforeAnyRead) {
-  Reader("\x1A" "abc");
+  Reader(
+      "\x1A"
+      "abc");
   EXPECT_TRUE(stream.AtEnd());
   EXPECT_TRUE(stream.AtEnd()) << "the 0x1A byte is not consumed";
 }
 
 TEST_F(StreamTest, CtrlZAfterARefillEndsTheInputForGood) {
-  Reader(std::string(300, 'a') + "\x1A" "bcd");
+  Reader(std::string(300, 'a') +
+         "\x1A"
+         "bcd");
   EXPECT_EQ(Rest(), std::string(300, 'a'));
   EXPECT_TRUE(stream.AtEnd());
 }
@@ -104,7 +108,8 @@ TEST_P(ReadRestOfLineTest, ConsumesOneLineEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadRestOfLineTest,
     testing::Values(LineCase{"Lf", "ab\ncd", {}, "cd"}, LineCase{"CrLf", "ab\r\ncd", {}, "cd"},
-                    LineCase{"LoneCr", "ab\rcd", {}, "cd"}, LineCase{"CrCr", "ab\r\rcd", {}, "\rcd"},
+                    LineCase{"LoneCr", "ab\rcd", {}, "cd"},
+                    LineCase{"CrCr", "ab\r\rcd", {}, "\rcd"},
                     LineCase{"CrLfAcrossARefill", "ab\r\ncd", {3}, "cd"},
                     LineCase{"LongLine", std::string(700, 'x') + "\nz", {}, "z"},
                     LineCase{"StopsBeforeCtrlZ", "ab\x1A\ncd", {}, ""},
@@ -165,8 +170,14 @@ TEST_P(MisuseTest, RaisesItsNumber) {
 
 const auto Unbound = [](TextStream&) {};
 const auto Closed = [](TextStream& s) { s.Bind("in"); };
-const auto Reading = [](TextStream& s) { s.Bind("in"); s.OpenRead(); };
-const auto Writing = [](TextStream& s) { s.Bind("out"); s.Create(); };
+const auto Reading = [](TextStream& s) {
+  s.Bind("in");
+  s.OpenRead();
+};
+const auto Writing = [](TextStream& s) {
+  s.Bind("out");
+  s.Create();
+};
 const auto AtEnd = [](TextStream& s) { s.AtEnd(); };
 const auto ReadByte = [](TextStream& s) { s.ReadByte(); };
 const auto ReadLine = [](TextStream& s) { s.ReadRestOfLine(); };
@@ -175,27 +186,26 @@ const auto WriteLine = [](TextStream& s) { s.WriteLineEnd(); };
 const auto Close = [](TextStream& s) { s.Close(); };
 const auto OpenRead = [](TextStream& s) { s.OpenRead(); };
 
-INSTANTIATE_TEST_SUITE_P(
-    States, MisuseTest,
-    testing::Values(MisuseCase{"OpenUnbound", Unbound, OpenRead, 102},
-                    MisuseCase{"AtEndClosed", Closed, AtEnd, 103},
-                    MisuseCase{"AtEndWriting", Writing, AtEnd, 104},
-                    MisuseCase{"ReadClosed", Closed, ReadByte, 103},
-                    MisuseCase{"ReadWriting", Writing, ReadByte, 104},
-                    MisuseCase{"ReadLineWriting", Writing, ReadLine, 104},
-                    MisuseCase{"WriteClosed", Closed, WriteByte, 103},
-                    MisuseCase{"WriteReading", Reading, WriteByte, 105},
-                    MisuseCase{"WriteLineReading", Reading, WriteLine, 105},
-                    MisuseCase{"CloseClosed", Closed, Close, 103},
-                    MisuseCase{"OpenMissing", [](TextStream& s) { s.Bind("nothere"); }, OpenRead,
-                               2}),
-    [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(States, MisuseTest,
+                         testing::Values(MisuseCase{"OpenUnbound", Unbound, OpenRead, 102},
+                                         MisuseCase{"AtEndClosed", Closed, AtEnd, 103},
+                                         MisuseCase{"AtEndWriting", Writing, AtEnd, 104},
+                                         MisuseCase{"ReadClosed", Closed, ReadByte, 103},
+                                         MisuseCase{"ReadWriting", Writing, ReadByte, 104},
+                                         MisuseCase{"ReadLineWriting", Writing, ReadLine, 104},
+                                         MisuseCase{"WriteClosed", Closed, WriteByte, 103},
+                                         MisuseCase{"WriteReading", Reading, WriteByte, 105},
+                                         MisuseCase{"WriteLineReading", Reading, WriteLine, 105},
+                                         MisuseCase{"CloseClosed", Closed, Close, 103},
+                                         MisuseCase{"OpenMissing",
+                                                    [](TextStream& s) { s.Bind("nothere"); },
+                                                    OpenRead, 2}),
+                         [](const auto& param) { return param.param.name; });
 
 TEST_F(StreamTest, FailedWriteOutAtCloseStillReleasesTheFile) {
   fake::Current().capacity["out"] = 10;
   Writer();
-  for (int i = 0; i < 20; ++i)
-    stream.WriteByte('x');
+  for (int i = 0; i < 20; ++i) stream.WriteByte('x');
   EXPECT_EQ(ErrorOf([&] { stream.Close(); }), 101);
   EXPECT_EQ(stream.state(), TextStream::State::Closed);
   EXPECT_EQ(fake::Current().files["out"], fake::Bytes(10, 'x'));
