@@ -52,7 +52,10 @@ void Redirect(const std::string& path, int flags, int target) {
   if (const char* runner = std::getenv("TEXTCONV_RUNNER"); runner != nullptr && *runner != '\0')
     words.emplace_back(runner);
   const char* exe = std::getenv("TEXTCONV_EXE");
-  words.emplace_back(exe != nullptr ? exe : "textconv");
+  if (!options.program.empty())
+    words.push_back(options.program);
+  else
+    words.emplace_back(exe != nullptr ? exe : "textconv");
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

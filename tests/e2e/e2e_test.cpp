@@ -156,6 +156,16 @@ TEST_F(EndToEnd, ExistingOutputIsEmptiedFirst) {
   EXPECT_EQ(Get("out.txt"), "AB");
 }
 
+TEST_F(EndToEnd, NamesWithSpacesAndEmptyArgumentsPassThrough) {
+  Put("in file.txt", "abc");
+  RunResult result = Run({"", "in file.txt", "out file.txt", "-U"});
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(Get("out file.txt"), "ABC");
+  result = Run({"in file.txt", "out.txt", "", "-U"});
+  EXPECT_EQ(result.output, Usage) << "the empty argument took the output's place";
+  EXPECT_FALSE(Exists(Path("out.txt")));
+}
+
 TEST_F(EndToEnd, RejectedCommandLinesGetTheUsageMessage) {
   Put("in.txt", "abc");
   const std::vector<std::vector<std::string>> lines = {
@@ -204,6 +214,7 @@ struct FailureCase {
   std::string message;
   int frames;
   bool linuxOnly;
+  bool windowsOnly = false;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -213,6 +224,8 @@ class Failure : public EndToEnd, public testing::WithParamInterface<FailureCase>
 TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
   if (GetParam().linuxOnly && OnWindows())
     GTEST_SKIP() << "Linux only";
+  if (GetParam().windowsOnly && !OnWindows())
+    GTEST_SKIP() << "Windows only";
   const std::string input = "some text. more text";
   Put("in.txt", input);
   Put("big.txt", std::string(5000, 'b'));
@@ -221,6 +234,9 @@ TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
   EXPECT_EQ(Get("in.txt"), input);
 }
 
+const bool Both = false;
+const bool LinuxOnly = true;
+
 INSTANTIATE_TEST_SUITE_P(
     Io, Failure,
     testing::Values(
@@ -228,50 +244,58 @@ INSTANTIATE_TEST_SUITE_P(
                     {"in.txt", "nodir/out.txt", "-U"},
                     "EInOutError: Invalid filename",
                     2,
-                    false},
+                    Both},
         FailureCase{"MissingDirectoryForInput",
                     {"nodir/in.txt", "out.txt", "-U"},
                     "EInOutError: Invalid filename",
                     2,
-                    false},
-        FailureCase{"SamePath", {"in.txt", "in.txt", "-C"}, "EInOutError: Access denied", 2, false},
+                    Both},
+        FailureCase{"SamePath", {"in.txt", "in.txt", "-C"}, "EInOutError: Access denied", 2, Both},
         FailureCase{
-            "InputIsADirectory", {"sub", "out.txt", "-U"}, "EInOutError: Access denied", 2, false},
+            "InputIsADirectory", {"sub", "out.txt", "-U"}, "EInOutError: Access denied", 2, Both},
         FailureCase{
-            "OutputIsADirectory", {"in.txt", "sub", "-U"}, "EInOutError: Access denied", 2, false},
+            "OutputIsADirectory", {"in.txt", "sub", "-U"}, "EInOutError: Access denied", 2, Both},
         FailureCase{"NameTooLong",
                     {"in.txt", std::string(5000, 'n'), "-U"},
                     "EInOutError: Invalid filename",
                     2,
-                    false},
+                    Both},
         FailureCase{
-            "FullDeviceAtClose", {"in.txt", "/dev/full", "-U"}, "EInOutError: Disk Full", 2, true},
+            "FullDeviceAtClose", {"in.txt", "/dev/full", "-U"}, "EInOutError: Disk Full", 2, Both},
         FailureCase{"FullDeviceInAFilter",
                     {"big.txt", "/dev/full", "-R"},
                     "EInOutError: Disk Full",
                     3,
+                    Both},
+        // Linux takes '?' in a name; Windows rejects it with code 123
+        FailureCase{"NameWindowsRejects",
+                    {"in.txt", "a?b.txt", "-U"},
+                    "EInOutError: Unknown Run-Time error : 123",
+                    2,
+                    Both,
                     true}),
     [](const auto& param) { return param.param.name; });
 
 TEST_F(EndToEnd, OutputThatIsTheInputUnderAnotherNameIsRefused) {
-  if (OnWindows())
-    GTEST_SKIP() << "links and absolute paths are Linux's";
   const std::string input = std::string(700, 'k') + "\r\n";
   Put("in.txt", input);
   fs::create_directory(Path("sub"));
-  fs::create_hard_link(Path("in.txt"), Path("hard.txt"));
-  fs::create_symlink("in.txt", Path("soft.txt"));
-  const std::vector<std::string> names = {"./in.txt", "sub/../in.txt", Path("in.txt"), "hard.txt",
-                                          "soft.txt"};
+  std::vector<std::string> names = {"./in.txt", "sub/../in.txt"};
+  if (OnWindows()) {
+    names.emplace_back("sub/./../IN.TXT");  // Windows names ignore case
+  } else {
+    fs::create_hard_link(Path("in.txt"), Path("hard.txt"));
+    fs::create_symlink("in.txt", Path("soft.txt"));
+    names.insert(names.end(), {Path("in.txt"), "hard.txt", "soft.txt"});
+  }
   for (const std::string& name : names) {
     ExpectFailure(Run({"in.txt", name, "-U"}), "EInOutError: Access denied", 2);
     EXPECT_EQ(Get("in.txt"), input) << name;
   }
 }
 
+// Wine shows /dev/null as Z:\dev\null.
 TEST_F(EndToEnd, OutputToANullDeviceWorks) {
-  if (OnWindows())
-    GTEST_SKIP() << "/dev/null is Linux's";
   Put("in.txt", std::string(1000, 'a'));
   const RunResult result = Run({"in.txt", "/dev/null", "-C"});
   EXPECT_EQ(result.status, 0) << result.error;
@@ -382,9 +406,9 @@ void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 class StandardStreams : public EndToEnd, public testing::WithParamInterface<StreamCase> {};
 
 TEST_P(StandardStreams, FailInTheMainRoutine) {
-  if (OnWindows())
-    GTEST_SKIP() << "closed descriptors and /dev/full are Linux's";
   const StreamCase& c = GetParam();
+  if (OnWindows() && (c.closeInput || c.closeOutput || c.closeError))
+    GTEST_SKIP() << "closed descriptors are Linux's";
   Put("in.txt", std::string(300, 'x'));
   RunOptions options;
   options.closeInput = c.closeInput;
@@ -429,6 +453,57 @@ TEST_F(EndToEnd, SuccessfulRunWithClosedOutputPrintsNothingAndSucceeds) {
   options.closeOutput = true;
   EXPECT_EQ(Run({"in.txt", "out.txt", "-U"}, options).status, 0);
   EXPECT_EQ(Get("out.txt"), "ABC");
+}
+
+}  // namespace
+
+namespace {
+
+// Windows keeps other processes to the sharing mode a file was opened with.
+class WindowsSharing : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (!OnWindows())
+      GTEST_SKIP() << "a Windows helper holds the file";
+  }
+
+  // Runs hold_file until it has the file open; Finish releases it.
+  RunningProgram Hold(const std::string& how, const std::string& name) {
+    RunOptions options;
+    options.program = std::getenv("TEXTCONV_HOLD_FILE");
+    options.arguments = {how, name};
+    options.directory = dir;
+    options.inputPipe = true;
+    RunningProgram holder = StartProgram(options);
+    WaitUntil([&] { return ReadFile(holder.outputFile).starts_with("held"); });
+    return holder;
+  }
+};
+
+TEST_F(WindowsSharing, FileHeldForWritingCannotBeRead) {
+  Put("held.txt", "data");
+  const RunningProgram holder = Hold("write", "held.txt");
+  ExpectFailure(Run({"held.txt", "out.txt", "-U"}), "EInOutError: Access denied", 2);
+  EXPECT_FALSE(Exists(Path("out.txt")));
+  EXPECT_EQ(Finish(holder).status, 0);
+}
+
+TEST_F(WindowsSharing, FileHeldForReadingCannotBeCreatedOver) {
+  Put("in.txt", "new");
+  Put("held.txt", "data");
+  const RunningProgram holder = Hold("read", "held.txt");
+  ExpectFailure(Run({"in.txt", "held.txt", "-U"}), "EInOutError: Access denied", 2);
+  EXPECT_EQ(Get("held.txt"), "data");
+  EXPECT_EQ(Finish(holder).status, 0);
+}
+
+TEST_F(WindowsSharing, FileHeldForReadingCanStillBeRead) {
+  Put("held.txt", "data");
+  const RunningProgram holder = Hold("read", "held.txt");
+  EXPECT_EQ(Run({"held.txt", "out.txt", "-U"}).status, 0);
+  EXPECT_EQ(Get("out.txt"), "DATA");
+  EXPECT_EQ(Finish(holder).status, 0);
 }
 
 }  // namespace

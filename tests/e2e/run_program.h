@@ -8,6 +8,7 @@
 #include <vector>
 
 struct RunOptions {
+  std::string program;  // empty: the program under test
   std::vector<std::string> arguments;
   std::string input;        // standard input
   std::string directory;    // working directory
@@ -24,8 +25,8 @@ struct RunResult {
   std::string error;
 };
 
-// TEXTCONV_EXE names the program; TEXTCONV_RUNNER, when set, is a command
-// that runs it (such as wine).
+// TEXTCONV_EXE names the program under test; TEXTCONV_RUNNER, when set, is a
+// command that runs it (such as wine).
 RunResult RunProgram(const RunOptions& options);
 
 // The same, in the background: Finish collects the result.

@@ -1,0 +1,118 @@
+// 32-bit Windows console. Files are opened with the sharing mode that lets
+// others only read them, so the system itself keeps a file that the program
+// reads or writes from being written by anyone else, the program included.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform.h"
+
+namespace {
+
+// Windows system error codes onto I/O error numbers.
+std::uint16_t ErrorNumber(DWORD code) {
+  if (code >= 19 && code <= 31)
+    return static_cast<std::uint16_t>(code + 131);
+  switch (code) {
+    case 32:   // sharing violation
+    case 145:  // directory not empty
+    case 183:  // already exists
+      return 5;
+    case 112:  // disk full
+      return 101;
+    case 206:  // name too long
+      return 3;
+    default: return static_cast<std::uint16_t>(code & 0xFFFF);
+  }
+}
+
+std::uint16_t LastError() { return ErrorNumber(GetLastError()); }
+
+std::string NativeName(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+HANDLE ToWin32(platform::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+platform::Handle FromWin32(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+    return platform::NoHandle;
+  return reinterpret_cast<platform::Handle>(handle);
+}
+
+std::uint16_t Opened(HANDLE handle, platform::Handle& result) {
+  if (handle == INVALID_HANDLE_VALUE)
+    return LastError();
+  result = FromWin32(handle);
+  return 0;
+}
+
+bool IsUnicodeCodePage(UINT codePage) {
+  switch (codePage) {
+    case 1200:
+    case 1201:
+    case 12000:
+    case 12001:
+    case 65000:
+    case 65001: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+namespace platform {
+
+void Start() {}
+
+Handle StandardHandle(Standard which) {
+  static constexpr DWORD Ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  return FromWin32(GetStdHandle(Ids[static_cast<int>(which)]));
+}
+
+std::uint16_t OpenRead(const std::string& name, Handle& handle) {
+  return Opened(CreateFileA(NativeName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                handle);
+}
+
+std::uint16_t CreateWrite(const std::string& name, Handle& handle) {
+  return Opened(CreateFileA(NativeName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+                handle);
+}
+
+std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::int32_t& received) {
+  DWORD count = 0;
+  if (!ReadFile(ToWin32(handle), buffer, static_cast<DWORD>(size), &count, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_BROKEN_PIPE)
+      return ErrorNumber(code);
+    count = 0;
+  }
+  received = static_cast<std::int32_t>(count);
+  return 0;
+}
+
+std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
+  DWORD count = 0;
+  if (!WriteFile(ToWin32(handle), buffer, static_cast<DWORD>(size), &count, nullptr))
+    return -1;
+  return static_cast<std::int32_t>(count);
+}
+
+// Such a console counts what it wrote in its own units, not in bytes.
+bool ShortWriteAccepted(Handle handle) {
+  DWORD mode = 0;
+  return GetFileType(ToWin32(handle)) == FILE_TYPE_CHAR && GetConsoleMode(ToWin32(handle), &mode) &&
+         IsUnicodeCodePage(GetConsoleOutputCP());
+}
+
+std::uint16_t Close(Handle handle) { return CloseHandle(ToWin32(handle)) ? 0 : LastError(); }
+
+std::optional<std::string> CommandLine() { return std::string(GetCommandLineA()); }
+
+std::uintptr_t ReportedAddress(std::uintptr_t address) { return address; }
+
+}  // namespace platform
