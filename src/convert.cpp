@@ -1,7 +1,46 @@
 #include "convert.h"
 
+#include <array>
+#include <cstddef>
+
 TextStream FileIn;
 TextStream FileOut;
+
+namespace {
+
+// Upper case as a table: one load per byte instead of a compare and a select.
+constexpr std::array<std::uint8_t, 256> UpperBytes = [] {
+  std::array<std::uint8_t, 256> bytes{};
+  for (unsigned b = 0; b < 256; ++b)
+    bytes[b] = UpCase(static_cast<std::uint8_t>(b));
+  return bytes;
+}();
+
+// Sentence case without a branch on the text. Each byte's entry gives what
+// to write while Period is false and while it is true, and how the byte
+// moves Period: a mark sets it, a letter clears it, anything else keeps it.
+// Period then depends on the previous byte through two logic operations,
+// never through a table look-up.
+struct SentenceStep {
+  std::array<std::uint8_t, 2> written;  // by Period
+  bool sets;
+  bool keeps;
+};
+
+constexpr std::array<SentenceStep, 256> MakeSentenceSteps() {
+  std::array<SentenceStep, 256> steps{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto Ch = static_cast<std::uint8_t>(b);
+    const bool letter = LowCase(Ch) != UpCase(Ch);
+    const bool mark = Ch == '!' || Ch == '.' || Ch == '?';
+    steps[b] = {{LowCase(Ch), UpCase(Ch)}, mark, !mark && !letter};
+  }
+  return steps;
+}
+
+constexpr std::array<SentenceStep, 256> SentenceSteps = MakeSentenceSteps();
+
+}  // namespace
 
 // The routines stay out of line: the failure report counts them as frames.
 [[gnu::noinline]] void DoConvert(const std::string& InputFile, const std::string& OutputFile,
@@ -21,30 +60,31 @@ TextStream FileOut;
 }
 
 [[gnu::noinline]] void ConvUpper() {
-  while (!FileIn.AtEnd()) {
-    const std::uint8_t Ch = FileIn.ReadByte();
-    FileOut.WriteByte(UpCase(Ch));
+  TextStream::Reader In(FileIn);
+  TextStream::Writer Out(FileOut);
+  while (!In.AtEnd()) {
+    const std::uint8_t Ch = In.ReadByte();
+    Out.WriteByte(UpperBytes[Ch]);
   }
 }
 
 [[gnu::noinline]] void ConvSymbols() {
-  while (!FileIn.AtEnd()) {
-    const std::uint8_t Ch = FileIn.ReadByte();
-    if (Ch < 0x7F)
-      FileOut.WriteByte(Ch);
+  TextStream::Reader In(FileIn);
+  TextStream::Writer Out(FileOut);
+  while (!In.AtEnd()) {
+    const std::uint8_t Ch = In.ReadByte();
+    Out.WriteByteIf(Ch < 0x7F, Ch);
   }
 }
 
 [[gnu::noinline]] void ConvCapitalize() {
+  TextStream::Reader In(FileIn);
+  TextStream::Writer Out(FileOut);
   bool Period = true;
-  while (!FileIn.AtEnd()) {
-    std::uint8_t Ch = FileIn.ReadByte();
-    if (Ch == '!' || Ch == '.' || Ch == '?') {
-      Period = true;
-    } else if (LowCase(Ch) >= 'a' && LowCase(Ch) <= 'z') {
-      Ch = Period ? UpCase(Ch) : LowCase(Ch);
-      Period = false;
-    }
-    FileOut.WriteByte(Ch);
+  while (!In.AtEnd()) {
+    const std::uint8_t Ch = In.ReadByte();
+    const SentenceStep& Step = SentenceSteps[Ch];
+    Out.WriteByte(Step.written[Period]);
+    Period = Step.sets | (Period & Step.keeps);
   }
 }

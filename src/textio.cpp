@@ -77,6 +77,7 @@ std::uint16_t TextStream::Opened(platform::Handle handle, State state) {
   handle_ = handle;
   state_ = state;
   position_ = fill_ = 0;
+  buffer_[0] = CtrlZ;
   writeLimit_ = state == State::Writing && !pushes_ ? BufferSize : 0;
   return 0;
 }
@@ -141,9 +142,13 @@ std::uint16_t TextStream::WritableError() const {
 
 std::uint16_t TextStream::Refill() {
   position_ = fill_ = 0;
-  if (handle_ == platform::NoHandle)
-    return ioerr::InvalidHandle;
-  return platform::Read(handle_, buffer_.data(), BufferSize, fill_);
+  std::uint16_t error = ioerr::InvalidHandle;
+  if (handle_ != platform::NoHandle)
+    error = platform::Read(handle_, buffer_.data(), BufferSize, fill_);
+  if (error != 0)
+    fill_ = 0;
+  buffer_[static_cast<std::size_t>(fill_)] = CtrlZ;
+  return error;
 }
 
 std::uint16_t TextStream::WriteOut() {
@@ -159,17 +164,18 @@ std::uint16_t TextStream::WriteOut() {
   return ioerr::DiskFull;
 }
 
+// Reached in front of a 0x1A byte: one from the data, or the sentinel.
 bool TextStream::AtEndSlow() {
   std::uint16_t error = ReadableError();
-  if (error == 0)
+  if (error == 0 && position_ == fill_)
     error = Refill();
   RaiseIf(error, __builtin_return_address(0));
-  return fill_ == 0 || buffer_[0] == CtrlZ;
+  return buffer_[static_cast<std::size_t>(position_)] == CtrlZ;
 }
 
 std::uint8_t TextStream::ReadByteSlow() {
   std::uint16_t error = ReadableError();
-  if (error == 0)
+  if (error == 0 && position_ == fill_)
     error = Refill();
   RaiseIf(error, __builtin_return_address(0));
   if (fill_ == 0)

@@ -44,27 +44,8 @@ class TextStream {
   [[gnu::noinline]] void WriteLineEnd();
   [[gnu::noinline]] void ReadRestOfLine();
 
-  // True at the end of data or in front of a 0x1A byte, which is never consumed.
-  [[gnu::always_inline]] bool AtEnd() {
-    if (position_ < fill_) [[likely]]
-      return buffer_[static_cast<std::size_t>(position_)] == CtrlZ;
-    return AtEndSlow();
-  }
-
-  // 0x1A once the data is exhausted.
-  [[gnu::always_inline]] std::uint8_t ReadByte() {
-    if (position_ < fill_) [[likely]]
-      return buffer_[static_cast<std::size_t>(position_++)];
-    return ReadByteSlow();
-  }
-
-  [[gnu::always_inline]] void WriteByte(std::uint8_t byte) {
-    if (position_ < writeLimit_) [[likely]] {
-      buffer_[static_cast<std::size_t>(position_++)] = byte;
-      return;
-    }
-    WriteByteSlow(byte);
-  }
+  class Reader;
+  class Writer;
 
   State state() const { return state_; }
 
@@ -90,7 +71,117 @@ class TextStream {
   bool pushes_ = false;
   platform::Handle handle_ = platform::NoHandle;
   std::string name_;
-  std::array<std::uint8_t, BufferSize> buffer_{};
+  // While reading, the byte after the valid ones is always 0x1A, so that one
+  // compare per byte finds both the end of the buffer and a 0x1A byte.
+  std::array<std::uint8_t, BufferSize + 1> buffer_ = [] {
+    std::array<std::uint8_t, BufferSize + 1> buffer{};
+    buffer[BufferSize] = CtrlZ;
+    return buffer;
+  }();
+};
+
+// The byte-at-a-time operations. A view keeps its stream's position in a
+// local, so that the per-byte path stays in registers; the stream is brought
+// up to date before every slow path (refill, write-out, raising an error)
+// and when the view ends. One view per stream at a time. A view that ends
+// while an I/O error unwinds writes back its own position; the run ends
+// with that error, so the stream is never used again. (Anything that made
+// the destructor conditional kept the position out of registers.)
+class TextStream::Reader {
+ public:
+  explicit Reader(TextStream& stream) : stream_(stream) { Load(); }
+  ~Reader() {
+    Store();
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // True at the end of data or in front of a 0x1A byte, which is never consumed.
+  [[gnu::always_inline]] bool AtEnd() {
+    if (*next_ != CtrlZ) [[likely]]
+      return false;
+    Store();
+    const bool atEnd = stream_.AtEndSlow();
+    Load();
+    return atEnd;
+  }
+
+  // 0x1A once the data is exhausted.
+  [[gnu::always_inline]] std::uint8_t ReadByte() {
+    if (*next_ != CtrlZ) [[likely]]
+      return *next_++;
+    Store();
+    const std::uint8_t byte = stream_.ReadByteSlow();
+    Load();
+    return byte;
+  }
+
+ private:
+  // A stream that is not reading has no sentinel: the view then looks at the
+  // buffer's last byte, which data never reaches and which is always 0x1A,
+  // so that every operation goes to the slow path and its error. The base is
+  // chosen so that writing the position back leaves it as it was.
+  [[gnu::always_inline]] void Load() {
+    const std::int32_t position = stream_.position_;
+    const std::int32_t at = stream_.state_ == State::Reading ? position : BufferSize;
+    next_ = stream_.buffer_.data() + at;
+    base_ = next_ - position;
+  }
+  [[gnu::always_inline]] void Store() {
+    stream_.position_ = static_cast<std::int32_t>(next_ - base_);
+  }
+
+  TextStream& stream_;
+  const std::uint8_t* next_;
+  const std::uint8_t* base_;
+};
+
+class TextStream::Writer {
+ public:
+  explicit Writer(TextStream& stream) : stream_(stream) { Load(); }
+  ~Writer() {
+    Store();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  [[gnu::always_inline]] void WriteByte(std::uint8_t byte) {
+    if (next_ < limit_) [[likely]] {
+      *next_++ = byte;
+      return;
+    }
+    Slow(byte);
+  }
+
+  // Writes the byte only when keep is true, without a branch on it: the byte
+  // is stored either way and the position moves on only when kept.
+  [[gnu::always_inline]] void WriteByteIf(bool keep, std::uint8_t byte) {
+    if (next_ < limit_) [[likely]] {
+      *next_ = byte;
+      next_ += keep;
+      return;
+    }
+    if (keep)
+      Slow(byte);
+  }
+
+ private:
+  [[gnu::always_inline]] void Slow(std::uint8_t byte) {
+    Store();
+    stream_.WriteByteSlow(byte);
+    Load();
+  }
+  [[gnu::always_inline]] void Load() {
+    next_ = stream_.buffer_.data() + stream_.position_;
+    limit_ = stream_.buffer_.data() + stream_.writeLimit_;
+  }
+  [[gnu::always_inline]] void Store() {
+    stream_.position_ = static_cast<std::int32_t>(next_ - stream_.buffer_.data());
+  }
+
+  TextStream& stream_;
+  std::uint8_t* next_;
+  std::uint8_t* limit_;
 };
 
 extern TextStream StdIn;

@@ -18,6 +18,11 @@ std::uint16_t ErrorOf(const std::function<void()>& operation) {
   return 0;
 }
 
+// One byte operation through a view of its own.
+bool AtEndOf(TextStream& stream) { return TextStream::Reader(stream).AtEnd(); }
+std::uint8_t ReadFrom(TextStream& stream) { return TextStream::Reader(stream).ReadByte(); }
+void WriteTo(TextStream& stream, std::uint8_t byte) { TextStream::Writer(stream).WriteByte(byte); }
+
 std::vector<std::int32_t> WriteSizes(const std::string& file) {
   std::vector<std::int32_t> sizes;
   for (const fake::Write& write : fake::Current().writes)
@@ -45,8 +50,9 @@ class StreamTest : public testing::Test {
   }
 
   std::string Rest() {
+    TextStream::Reader reader(stream);
     std::string rest;
-    while (!stream.AtEnd()) rest += static_cast<char>(stream.ReadByte());
+    while (!reader.AtEnd()) rest += static_cast<char>(reader.ReadByte());
     return rest;
   }
 
@@ -57,8 +63,8 @@ TEST_F(StreamTest, CtrlZFirstMeansAtEndBeforeAnyRead) {
   Reader(
       "\x1A"
       "abc");
-  EXPECT_TRUE(stream.AtEnd());
-  EXPECT_TRUE(stream.AtEnd()) << "the 0x1A byte is not consumed";
+  EXPECT_TRUE(AtEndOf(stream));
+  EXPECT_TRUE(AtEndOf(stream)) << "the 0x1A byte is not consumed";
 }
 
 TEST_F(StreamTest, CtrlZAfterARefillEndsTheInputForGood) {
@@ -66,14 +72,14 @@ TEST_F(StreamTest, CtrlZAfterARefillEndsTheInputForGood) {
          "\x1A"
          "bcd");
   EXPECT_EQ(Rest(), std::string(300, 'a'));
-  EXPECT_TRUE(stream.AtEnd());
+  EXPECT_TRUE(AtEndOf(stream));
 }
 
 TEST_F(StreamTest, ReadPastTheEndGivesCtrlZ) {
   Reader("a");
-  EXPECT_EQ(stream.ReadByte(), 'a');
-  EXPECT_TRUE(stream.AtEnd());
-  EXPECT_EQ(stream.ReadByte(), CtrlZ);
+  EXPECT_EQ(ReadFrom(stream), 'a');
+  EXPECT_TRUE(AtEndOf(stream));
+  EXPECT_EQ(ReadFrom(stream), CtrlZ);
 }
 
 TEST_F(StreamTest, BytesComeThroughUntranslated) {
@@ -120,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StreamTest, FileIsWrittenInWholeBlocksAndTheRestAtClose) {
   Writer();
   for (int i = 0; i < 1000; ++i) {
-    stream.WriteByte('x');
+    WriteTo(stream, 'x');
     if (i == 255) {
       EXPECT_TRUE(WriteSizes("out").empty()) << "a full buffer waits for the next byte";
     }
@@ -135,7 +141,7 @@ TEST_F(StreamTest, StandardOutputIsHandedOverAfterEveryWrite) {
   StartStandardStreams();
   StdOut.WriteString("Missing or wrong parameters");
   StdOut.WriteLineEnd();
-  StdOut.WriteByte('!');
+  WriteTo(StdOut, '!');
   EXPECT_EQ(WriteSizes(fake::StdOutName), (std::vector<std::int32_t>{27, 2, 1}));
   StdErr.WriteString(std::string(600, 'e'));
   EXPECT_EQ(WriteSizes(fake::StdErrName), (std::vector<std::int32_t>{256, 256, 88}));
@@ -178,10 +184,10 @@ const auto Writing = [](TextStream& s) {
   s.Bind("out");
   s.Create();
 };
-const auto AtEnd = [](TextStream& s) { s.AtEnd(); };
-const auto ReadByte = [](TextStream& s) { s.ReadByte(); };
+const auto AtEnd = [](TextStream& s) { AtEndOf(s); };
+const auto ReadByte = [](TextStream& s) { ReadFrom(s); };
 const auto ReadLine = [](TextStream& s) { s.ReadRestOfLine(); };
-const auto WriteByte = [](TextStream& s) { s.WriteByte('a'); };
+const auto WriteByte = [](TextStream& s) { WriteTo(s, 'a'); };
 const auto WriteLine = [](TextStream& s) { s.WriteLineEnd(); };
 const auto Close = [](TextStream& s) { s.Close(); };
 const auto OpenRead = [](TextStream& s) { s.OpenRead(); };
@@ -205,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(States, MisuseTest,
 TEST_F(StreamTest, FailedWriteOutAtCloseStillReleasesTheFile) {
   fake::Current().capacity["out"] = 10;
   Writer();
-  for (int i = 0; i < 20; ++i) stream.WriteByte('x');
+  for (int i = 0; i < 20; ++i) WriteTo(stream, 'x');
   EXPECT_EQ(ErrorOf([&] { stream.Close(); }), 101);
   EXPECT_EQ(stream.state(), TextStream::State::Closed);
   EXPECT_EQ(fake::Current().files["out"], fake::Bytes(10, 'x'));
@@ -217,7 +223,7 @@ TEST_F(StreamTest, PlatformErrorsPassThroughWithTheirNumbers) {
   fake::Current().openErrors["out"] = 3;
   fake::Current().closeErrors["in"] = 6;
   Reader("abc");
-  EXPECT_EQ(ErrorOf([&] { stream.AtEnd(); }), 162);
+  EXPECT_EQ(ErrorOf([&] { AtEndOf(stream); }), 162);
   EXPECT_EQ(ErrorOf([&] { stream.Close(); }), 6);
   stream.Bind("out");
   EXPECT_EQ(ErrorOf([&] { stream.Create(); }), 3);
@@ -226,10 +232,10 @@ TEST_F(StreamTest, PlatformErrorsPassThroughWithTheirNumbers) {
 
 TEST_F(StreamTest, CreatingAnOpenStreamClosesItFirst) {
   Writer();
-  stream.WriteByte('k');
+  WriteTo(stream, 'k');
   stream.Create();
   EXPECT_EQ(WriteSizes("out"), (std::vector<std::int32_t>{1})) << "the close wrote out 'k'";
-  stream.WriteByte('m');
+  WriteTo(stream, 'm');
   stream.Close();
   EXPECT_EQ(fake::Current().files["out"], fake::ToBytes("m"));
 }
