@@ -73,7 +73,8 @@ class TextStream {
   std::string name_;
   // While reading, the byte after the valid ones is always 0x1A, so that one
   // compare per byte finds both the end of the buffer and a 0x1A byte.
-  std::array<std::uint8_t, BufferSize + 1> buffer_ = [] {
+  // Aligned as the platform's own copies like it best.
+  alignas(64) std::array<std::uint8_t, BufferSize + 1> buffer_ = [] {
     std::array<std::uint8_t, BufferSize + 1> buffer{};
     buffer[BufferSize] = CtrlZ;
     return buffer;
