@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t InputSize = 4 << 20;
 
 std::vector<std::uint8_t> Prose() {
-  const std::string words[] = {"The",  "quick", "brown", "fox",  "JUMPS", "over", "a",
-                               "lazy", "dog.",  "Is",    "it?",  "Yes!",  "NASA", "said,"};
+  const std::string words[] = {"The",  "quick", "brown", "fox", "JUMPS", "over", "a",
+                               "lazy", "dog.",  "Is",    "it?", "Yes!",  "NASA", "said,"};
   std::mt19937 random(1);
   std::vector<std::uint8_t> text;
   for (int column = 0; text.size() < InputSize; ++column) {
@@ -45,8 +45,7 @@ std::vector<std::uint8_t> RandomBytes() {
 
 void Run(benchmark::State& state, const std::vector<std::uint8_t>& input, char flag) {
   UseMemoryInput(input);
-  for (auto _ : state)
-    DoConvert("in", "out", flag);
+  for (auto _ : state) DoConvert("in", "out", flag);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 

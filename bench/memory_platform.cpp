@@ -35,8 +35,7 @@ std::uint16_t CreateWrite(const std::string&, Handle& handle) {
 }
 
 std::uint16_t Read(Handle, std::uint8_t* buffer, std::int32_t size, std::int32_t& received) {
-  const std::size_t count =
-      std::min(static_cast<std::size_t>(size), Input->size() - InputPosition);
+  const std::size_t count = std::min(static_cast<std::size_t>(size), Input->size() - InputPosition);
   std::copy_n(Input->begin() + static_cast<std::ptrdiff_t>(InputPosition), count, buffer);
   InputPosition += count;
   received = static_cast<std::int32_t>(count);

@@ -11,8 +11,7 @@ namespace {
 // Upper case as a table: one load per byte instead of a compare and a select.
 constexpr std::array<std::uint8_t, 256> UpperBytes = [] {
   std::array<std::uint8_t, 256> bytes{};
-  for (unsigned b = 0; b < 256; ++b)
-    bytes[b] = UpCase(static_cast<std::uint8_t>(b));
+  for (unsigned b = 0; b < 256; ++b) bytes[b] = UpCase(static_cast<std::uint8_t>(b));
   return bytes;
 }();
 

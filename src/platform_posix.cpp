@@ -170,7 +170,9 @@ std::uint16_t CreateWrite(const std::string& name, Handle& handle) {
     return Fail(fd, ErrorNumber(errno));
   if (HeldHere(status, false) || !Lock(fd, status, LOCK_EX))
     return Fail(fd, ioerr::AccessDenied);
-  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)
+  // Only a file with something in it is truncated: file systems such as ext4
+  // take a truncation as a cue to flush the file when it is closed.
+  if (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(fd, 0) != 0)
     return Fail(fd, ErrorNumber(errno));
   return Register(fd, status, true, handle);
 }

@@ -91,9 +91,7 @@ class TextStream {
 class TextStream::Reader {
  public:
   explicit Reader(TextStream& stream) : stream_(stream) { Load(); }
-  ~Reader() {
-    Store();
-  }
+  ~Reader() { Store(); }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -140,9 +138,7 @@ class TextStream::Reader {
 class TextStream::Writer {
  public:
   explicit Writer(TextStream& stream) : stream_(stream) { Load(); }
-  ~Writer() {
-    Store();
-  }
+  ~Writer() { Store(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 

@@ -7,89 +7,17 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "run_program.h"
+#include "e2e_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string Usage = "Missing or wrong parameters\r\n";
-
-bool OnWindows() {
-  const char* exe = std::getenv("TEXTCONV_EXE");
-  return exe != nullptr && std::string(exe).ends_with(".exe");
-}
-
-struct Report {
-  bool wellFormed = false;
-  std::string message;  // the class line
-  int frames = 0;
-  std::vector<std::string> places;  // line 1's place, then each frame's
-};
-
-// Checks the report's shape line by line and picks out what varies.
-Report ParseReport(const std::string& text) {
-  Report report;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  if (start != text.size() || lines.size() < 4 || !lines.back().empty())
-    return report;
-  static const std::regex first(R"(An unhandled exception occurred at \$([0-9A-F]{8}):)");
-  static const std::regex frame(R"(  \$([0-9A-F]{8}).*)");
-  std::smatch match;
-  if (!std::regex_match(lines[0], match, first))
-    return report;
-  report.places.push_back(match[1]);
-  report.message = lines[1];
-  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
-    if (!std::regex_match(lines[i], match, frame))
-      return report;
-    report.places.push_back(match[1]);
-    ++report.frames;
-  }
-  report.wellFormed = report.frames >= 1 && report.places[0] == report.places[1];
-  return report;
-}
-
-class EndToEnd : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "textconv-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  void Put(const std::string& name, const std::string& content) { WriteFile(Path(name), content); }
-  std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
-
-  RunResult Run(std::vector<std::string> arguments, RunOptions options = {}) {
-    options.arguments = std::move(arguments);
-    options.directory = dir;
-    return RunProgram(options);
-  }
-
-  // A failed run: status 217, a well-formed report with this message and
-  // frame count, nothing on standard output.
-  void ExpectFailure(const RunResult& result, const std::string& message, int frames) {
-    EXPECT_EQ(result.status, 217);
-    EXPECT_EQ(result.output, "");
-    const Report report = ParseReport(result.error);
-    EXPECT_TRUE(report.wellFormed) << result.error;
-    EXPECT_EQ(report.message, message);
-    EXPECT_EQ(report.frames, frames) << result.error;
-  }
-
-  std::string dir;
-};
 
 struct ConversionCase {
   std::string name;
@@ -349,11 +277,6 @@ bool LockedByOther(const std::string& path) {
   const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0;
   close(fd);
   return locked;
-}
-
-void WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 500 && !condition(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 TEST_F(EndToEnd, TwoRunsCannotWriteWhatTheOtherIsReading) {

@@ -1,6 +1,8 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +30,8 @@ void Redirect(const std::string& path, int flags, int target) {
   close(fd);
 }
 
-[[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program, int pipeRead) {
+[[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program, int pipeRead,
+                           int countWrite, int errorWrite) {
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
     _exit(126);
   if (options.inputPipe) {
@@ -38,8 +41,17 @@ void Redirect(const std::string& path, int flags, int target) {
   } else {
     Redirect(program.inputFile, O_RDONLY, 0);
   }
-  Redirect(options.outputPath.empty() ? program.outputFile : options.outputPath, O_WRONLY, 1);
-  Redirect(program.errorFile, O_WRONLY, 2);
+  if (options.countOutput)
+    dup2(countWrite, 1);
+  else
+    Redirect(options.outputPath.empty() ? program.outputFile : options.outputPath, O_WRONLY, 1);
+  if (options.fileSizeLimit >= 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const auto limit = static_cast<rlim_t>(options.fileSizeLimit);
+    const rlimit fileSize{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+  }
+  dup2(errorWrite, 2);
   close_range(3, ~0U, 0);  // the program gets no descriptor of the test's
   if (options.closeInput)
     close(0);
@@ -64,6 +76,15 @@ void Redirect(const std::string& path, int flags, int target) {
   _exit(127);
 }
 
+std::string Drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
+}
+
 }  // namespace
 
 std::string ReadFile(const std::string& path) {
@@ -81,19 +102,30 @@ void WriteFile(const std::string& path, const std::string& content) {
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 RunningProgram StartProgram(const RunOptions& options) {
-  RunningProgram program{0, -1, TempFile(), TempFile(), TempFile()};
+  RunningProgram program{0, -1, -1, -1, TempFile(), TempFile()};
   WriteFile(program.inputFile, options.input);
   int pipeEnds[2] = {-1, -1};
   if (options.inputPipe && pipe(pipeEnds) != 0)
     throw std::runtime_error("pipe failed");
+  int countEnds[2] = {-1, -1};
+  if (options.countOutput && pipe(countEnds) != 0)
+    throw std::runtime_error("pipe failed");
+  int errorEnds[2] = {-1, -1};
+  if (pipe(errorEnds) != 0)
+    throw std::runtime_error("pipe failed");
+  program.errorPipe = errorEnds[0];
   program.inputPipe = pipeEnds[1];
+  program.outputPipe = countEnds[0];
   program.pid = fork();
   if (program.pid < 0)
     throw std::runtime_error("fork failed");
   if (program.pid == 0)
-    RunChild(options, program, pipeEnds[0]);
+    RunChild(options, program, pipeEnds[0], countEnds[1], errorEnds[1]);
+  close(errorEnds[1]);
   if (options.inputPipe)
     close(pipeEnds[0]);
+  if (options.countOutput)
+    close(countEnds[1]);
   return program;
 }
 
@@ -108,15 +140,21 @@ bool StillRunning(const RunningProgram& program) {
 RunResult Finish(const RunningProgram& program) {
   if (program.inputPipe >= 0)
     close(program.inputPipe);
+  RunResult result;
+  if (program.outputPipe >= 0) {
+    std::vector<char> buffer(1 << 16);
+    for (ssize_t n; (n = read(program.outputPipe, buffer.data(), buffer.size())) > 0;)
+      result.outputBytes += static_cast<unsigned long long>(n);
+    close(program.outputPipe);
+  }
+  // What the program writes to standard error is small enough for the pipe.
   int wstatus = 0;
   waitpid(program.pid, &wstatus, 0);
-  RunResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.output = ReadFile(program.outputFile);
-  result.error = ReadFile(program.errorFile);
+  result.error = Drain(program.errorPipe);
   unlink(program.inputFile.c_str());
   unlink(program.outputFile.c_str());
-  unlink(program.errorFile.c_str());
   return result;
 }
 

@@ -10,11 +10,13 @@
 struct RunOptions {
   std::string program;  // empty: the program under test
   std::vector<std::string> arguments;
-  std::string input;        // standard input
-  std::string directory;    // working directory
-  std::string outputPath;   // standard output goes here instead of being captured
-  bool inputPipe = false;   // standard input is a pipe that the caller feeds
-  bool closeInput = false;  // start with the descriptor closed
+  std::string input;             // standard input
+  std::string directory;         // working directory
+  std::string outputPath;        // standard output goes here instead of being captured
+  bool inputPipe = false;        // standard input is a pipe that the caller feeds
+  bool countOutput = false;      // standard output is a pipe whose bytes are only counted
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes come back short
+  bool closeInput = false;       // start with the descriptor closed
   bool closeOutput = false;
   bool closeError = false;
 };
@@ -23,6 +25,7 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
   std::string output;
   std::string error;
+  unsigned long long outputBytes = 0;  // with countOutput
 };
 
 // TEXTCONV_EXE names the program under test; TEXTCONV_RUNNER, when set, is a
@@ -33,9 +36,10 @@ RunResult RunProgram(const RunOptions& options);
 struct RunningProgram {
   pid_t pid;
   int inputPipe;
+  int outputPipe;
+  int errorPipe;  // standard error is a pipe: a file-size limit must not cut the report
   std::string inputFile;
   std::string outputFile;
-  std::string errorFile;
 };
 RunningProgram StartProgram(const RunOptions& options);
 RunResult Finish(const RunningProgram& program);

@@ -1,0 +1,67 @@
+#include "e2e_fixture.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+bool OnWindows() {
+  const char* exe = std::getenv("TEXTCONV_EXE");
+  return exe != nullptr && std::string(exe).ends_with(".exe");
+}
+
+Report ParseReport(const std::string& text) {
+  Report report;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start != text.size() || lines.size() < 4 || !lines.back().empty())
+    return report;
+  static const std::regex first(R"(An unhandled exception occurred at \$([0-9A-F]{8}):)");
+  static const std::regex frame(R"(  \$([0-9A-F]{8}).*)");
+  std::smatch match;
+  if (!std::regex_match(lines[0], match, first))
+    return report;
+  report.places.push_back(match[1]);
+  report.message = lines[1];
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    if (!std::regex_match(lines[i], match, frame))
+      return report;
+    report.places.push_back(match[1]);
+    ++report.frames;
+  }
+  report.wellFormed = report.frames >= 1 && report.places[0] == report.places[1];
+  return report;
+}
+
+void WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500 && !condition(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void EndToEnd::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "textconv-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir = pattern;
+}
+
+void EndToEnd::TearDown() { std::filesystem::remove_all(dir); }
+
+RunResult EndToEnd::Run(std::vector<std::string> arguments, RunOptions options) {
+  options.arguments = std::move(arguments);
+  options.directory = dir;
+  return RunProgram(options);
+}
+
+void EndToEnd::ExpectFailure(const RunResult& result, const std::string& message, int frames) {
+  EXPECT_EQ(result.status, 217);
+  EXPECT_EQ(result.output, "");
+  const Report report = ParseReport(result.error);
+  EXPECT_TRUE(report.wellFormed) << result.error;
+  EXPECT_EQ(report.message, message);
+  EXPECT_EQ(report.frames, frames) << result.error;
+}

@@ -1,0 +1,45 @@
+// What the end-to-end tests share: a fresh directory per test, running the
+// program in it, and reading its failure report.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+// True when the program under test is the Windows build.
+bool OnWindows();
+
+struct Report {
+  bool wellFormed = false;
+  std::string message;  // the class line
+  int frames = 0;
+  std::vector<std::string> places;  // line 1's place, then each frame's
+};
+
+// Checks the report's shape line by line and picks out what varies.
+Report ParseReport(const std::string& text);
+
+// Polls for up to five seconds.
+void WaitUntil(const std::function<bool()>& condition);
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Put(const std::string& name, const std::string& content) { WriteFile(Path(name), content); }
+  std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
+
+  RunResult Run(std::vector<std::string> arguments, RunOptions options = {});
+
+  // A failed run: status 217, a well-formed report with this message and
+  // frame count, nothing on standard output.
+  void ExpectFailure(const RunResult& result, const std::string& message, int frames);
+
+  std::string dir;
+};
