@@ -132,13 +132,13 @@ namespace platform {
 
 void Start() {
   // A reader that went away must fail the write, not kill the process.
-  signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGPIPE, SIG_IGN);
   // Keep descriptors 0 to 2 taken, so that no file opened later becomes a
   // standard stream; the streams themselves stay closed.
   for (int fd = 0; fd < 3; ++fd)
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       StandardClosed[fd] = true;
-      open("/dev/null", O_RDWR);
+      (void)open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
     }
 }
 

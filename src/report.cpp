@@ -42,8 +42,9 @@ const Entry* Find(std::uint16_t number) {
 // the place maps to the calling line rather than to whatever follows it.
 std::string Place(std::uintptr_t returnAddress) {
   char text[24];
-  std::snprintf(text, sizeof text, "$%08llX",
-                static_cast<unsigned long long>(platform::ReportedAddress(returnAddress - 1)));
+  (void)std::snprintf(
+      text, sizeof text, "$%08llX",
+      static_cast<unsigned long long>(platform::ReportedAddress(returnAddress - 1)));
   return text;
 }
 
@@ -58,7 +59,7 @@ std::string ErrorMessage(std::uint16_t number) {
   if (const Entry* entry = Find(number))
     return std::string(entry->message);
   char text[40];
-  std::snprintf(text, sizeof text, "Unknown Run-Time error : %3.3d", number);
+  (void)std::snprintf(text, sizeof text, "Unknown Run-Time error : %3.3d", number);
   return text;
 }
 

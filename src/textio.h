@@ -32,6 +32,8 @@ class TextStream {
  public:
   enum class State : std::uint8_t { Closed, Reading, Writing };
 
+  TextStream() noexcept = default;
+
   void Bind(std::string_view path);
   void AttachStandard(platform::Standard which);
 
@@ -62,6 +64,14 @@ class TextStream {
   std::uint16_t CloseStream();
   std::uint16_t Opened(platform::Handle handle, State state);
 
+  // While reading, the byte after the valid ones is always 0x1A, so that one
+  // compare per byte finds both the end of the buffer and a 0x1A byte.
+  // Aligned as the platform's own copies like it best.
+  alignas(64) std::array<std::uint8_t, BufferSize + 1> buffer_ = [] {
+    std::array<std::uint8_t, BufferSize + 1> buffer{};
+    buffer[BufferSize] = CtrlZ;
+    return buffer;
+  }();
   std::int32_t position_ = 0;
   std::int32_t fill_ = 0;        // valid bytes while reading, 0 otherwise
   std::int32_t writeLimit_ = 0;  // where the inline write must stop: 0 unless writing unpushed
@@ -71,14 +81,6 @@ class TextStream {
   bool pushes_ = false;
   platform::Handle handle_ = platform::NoHandle;
   std::string name_;
-  // While reading, the byte after the valid ones is always 0x1A, so that one
-  // compare per byte finds both the end of the buffer and a 0x1A byte.
-  // Aligned as the platform's own copies like it best.
-  alignas(64) std::array<std::uint8_t, BufferSize + 1> buffer_ = [] {
-    std::array<std::uint8_t, BufferSize + 1> buffer{};
-    buffer[BufferSize] = CtrlZ;
-    return buffer;
-  }();
 };
 
 // The byte-at-a-time operations. A view keeps its stream's position in a
