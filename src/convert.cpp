@@ -19,7 +19,7 @@ constexpr std::array<std::uint8_t, 256> UpperBytes = [] {
 // to write while Period is false and while it is true, and how the byte
 // moves Period: a mark sets it, a letter clears it, anything else keeps it.
 // Period then depends on the previous byte through two logic operations,
-// never through a table look-up.
+// never through a table look-up or a branch.
 struct SentenceStep {
   std::array<std::uint8_t, 2> written;  // by Period
   bool sets;

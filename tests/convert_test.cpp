@@ -144,6 +144,21 @@ TEST(ConvertDriver, FailedWriteLosesOnlyTheBufferedBytes) {
   EXPECT_EQ(state.files["out.txt"], fake::Bytes(300, 'A'));
 }
 
+TEST(ConvertDriver, ReadFailurePartWayKeepsTheWholeBlocksWritten) {
+  fake::State& state = fake::Reset();
+  state.files["in.txt"] = fake::Bytes(1000, 'a');
+  state.readErrors["in.txt"] = 162;
+  state.readErrorAfter = 600;
+  state.readChunks = {100};
+  try {
+    DoConvert("in.txt", "out.txt", 'U');
+    FAIL() << "no error raised";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Number, 162);
+  }
+  EXPECT_EQ(state.files["out.txt"], fake::Bytes(512, 'A'));
+}
+
 TEST(CaseSteps, TouchOnlyAsciiLetters) {
   for (unsigned b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);

@@ -85,7 +85,8 @@ std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::
   fake::OpenEntry* entry = fake::Entry(handle);
   if (entry == nullptr)
     return ioerr::InvalidHandle;
-  if (const std::uint16_t error = fake::ErrorFor(TheState.readErrors, entry->name))
+  if (const std::uint16_t error = fake::ErrorFor(TheState.readErrors, entry->name);
+      error != 0 && entry->position >= TheState.readErrorAfter)
     return error;
   const fake::Bytes& data = TheState.files[entry->name];
   std::size_t count = std::min(static_cast<std::size_t>(size), data.size() - entry->position);

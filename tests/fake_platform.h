@@ -28,8 +28,9 @@ struct State {
   std::vector<Write> writes;
   // Sizes the reads hand over at most, taken in turn; empty means no limit.
   std::vector<std::int32_t> readChunks;
-  std::map<std::string, std::uint16_t> openErrors;   // by name, for open and create
-  std::map<std::string, std::uint16_t> readErrors;   // by name
+  std::map<std::string, std::uint16_t> openErrors;  // by name, for open and create
+  std::map<std::string, std::uint16_t> readErrors;  // by name, once readErrorAfter bytes are read
+  std::size_t readErrorAfter = 0;
   std::map<std::string, std::uint16_t> closeErrors;  // by name
   // A file takes this many bytes in all; a write past it comes back short.
   std::map<std::string, std::size_t> capacity;
