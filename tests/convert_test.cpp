@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "io_error.h"
 
 namespace {
 
@@ -121,12 +122,7 @@ TEST(ConvertDriver, ClosesBothFiles) {
 TEST(ConvertDriver, MissingInputFailsBeforeTheOutputIsTouched) {
   fake::State& state = fake::Reset();
   state.files["out.txt"] = fake::ToBytes("keep");
-  try {
-    DoConvert("missing.txt", "out.txt", 'U');
-    FAIL() << "no error raised";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Number, 2);
-  }
+  EXPECT_EQ(ErrorOf([] { DoConvert("missing.txt", "out.txt", 'U'); }), 2);
   EXPECT_EQ(state.files["out.txt"], fake::ToBytes("keep"));
 }
 
@@ -134,12 +130,7 @@ TEST(ConvertDriver, FailedWriteLosesOnlyTheBufferedBytes) {
   fake::State& state = fake::Reset();
   state.files["in.txt"] = fake::Bytes(600, 'a');
   state.capacity["out.txt"] = 300;
-  try {
-    DoConvert("in.txt", "out.txt", 'U');
-    FAIL() << "no error raised";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Number, 101);
-  }
+  EXPECT_EQ(ErrorOf([] { DoConvert("in.txt", "out.txt", 'U'); }), 101);
   // The first block went through whole, the second only as far as it fitted.
   EXPECT_EQ(state.files["out.txt"], fake::Bytes(300, 'A'));
 }
@@ -150,12 +141,7 @@ TEST(ConvertDriver, ReadFailurePartWayKeepsTheWholeBlocksWritten) {
   state.readErrors["in.txt"] = 162;
   state.readErrorAfter = 600;
   state.readChunks = {100};
-  try {
-    DoConvert("in.txt", "out.txt", 'U');
-    FAIL() << "no error raised";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Number, 162);
-  }
+  EXPECT_EQ(ErrorOf([] { DoConvert("in.txt", "out.txt", 'U'); }), 162);
   EXPECT_EQ(state.files["out.txt"], fake::Bytes(512, 'A'));
 }
 

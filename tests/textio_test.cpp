@@ -6,17 +6,9 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "io_error.h"
 
 namespace {
-
-std::uint16_t ErrorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const IoError& error) {
-    return error.Number;
-  }
-  return 0;
-}
 
 // One byte operation through a view of its own.
 bool AtEndOf(TextStream& stream) { return TextStream::Reader(stream).AtEnd(); }

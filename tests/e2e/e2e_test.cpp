@@ -141,7 +141,6 @@ struct FailureCase {
   std::vector<std::string> arguments;
   std::string message;
   int frames;
-  bool linuxOnly;
   bool windowsOnly = false;
 };
 
@@ -150,8 +149,6 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class Failure : public EndToEnd, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
-  if (GetParam().linuxOnly && OnWindows())
-    GTEST_SKIP() << "Linux only";
   if (GetParam().windowsOnly && !OnWindows())
     GTEST_SKIP() << "Windows only";
   const std::string input = "some text. more text";
@@ -162,45 +159,33 @@ TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
   EXPECT_EQ(Get("in.txt"), input);
 }
 
-const bool Both = false;
-const bool LinuxOnly = true;
-
 INSTANTIATE_TEST_SUITE_P(
     Io, Failure,
     testing::Values(
         FailureCase{"MissingDirectoryForOutput",
                     {"in.txt", "nodir/out.txt", "-U"},
                     "EInOutError: Invalid filename",
-                    2,
-                    Both},
+                    2},
         FailureCase{"MissingDirectoryForInput",
                     {"nodir/in.txt", "out.txt", "-U"},
                     "EInOutError: Invalid filename",
-                    2,
-                    Both},
-        FailureCase{"SamePath", {"in.txt", "in.txt", "-C"}, "EInOutError: Access denied", 2, Both},
-        FailureCase{
-            "InputIsADirectory", {"sub", "out.txt", "-U"}, "EInOutError: Access denied", 2, Both},
-        FailureCase{
-            "OutputIsADirectory", {"in.txt", "sub", "-U"}, "EInOutError: Access denied", 2, Both},
+                    2},
+        FailureCase{"SamePath", {"in.txt", "in.txt", "-C"}, "EInOutError: Access denied", 2},
+        FailureCase{"InputIsADirectory", {"sub", "out.txt", "-U"}, "EInOutError: Access denied", 2},
+        FailureCase{"OutputIsADirectory", {"in.txt", "sub", "-U"}, "EInOutError: Access denied", 2},
         FailureCase{"NameTooLong",
                     {"in.txt", std::string(5000, 'n'), "-U"},
                     "EInOutError: Invalid filename",
-                    2,
-                    Both},
+                    2},
         FailureCase{
-            "FullDeviceAtClose", {"in.txt", "/dev/full", "-U"}, "EInOutError: Disk Full", 2, Both},
-        FailureCase{"FullDeviceInAFilter",
-                    {"big.txt", "/dev/full", "-R"},
-                    "EInOutError: Disk Full",
-                    3,
-                    Both},
+            "FullDeviceAtClose", {"in.txt", "/dev/full", "-U"}, "EInOutError: Disk Full", 2},
+        FailureCase{
+            "FullDeviceInAFilter", {"big.txt", "/dev/full", "-R"}, "EInOutError: Disk Full", 3},
         // Linux takes '?' in a name; Windows rejects it with code 123
         FailureCase{"NameWindowsRejects",
                     {"in.txt", "a?b.txt", "-U"},
                     "EInOutError: Unknown Run-Time error : 123",
                     2,
-                    Both,
                     true}),
     [](const auto& param) { return param.param.name; });
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "textio.h"
+
+// The number of the I/O error that the operation raises, or 0.
+inline std::uint16_t ErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const IoError& error) {
+    return error.Number;
+  }
+  return 0;
+}
