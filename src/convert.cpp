@@ -22,8 +22,8 @@ constexpr std::array<std::uint8_t, 256> UpperBytes = [] {
 // never through a table look-up or a branch.
 struct SentenceStep {
   std::array<std::uint8_t, 2> written;  // by Period
-  bool sets;
-  bool keeps;
+  std::uint8_t sets;                    // 1 for a mark
+  std::uint8_t keeps;                   // 1 for a byte that leaves Period as it is
 };
 
 constexpr std::array<SentenceStep, 256> MakeSentenceSteps() {
@@ -32,7 +32,9 @@ constexpr std::array<SentenceStep, 256> MakeSentenceSteps() {
     const auto Ch = static_cast<std::uint8_t>(b);
     const bool letter = LowCase(Ch) != UpCase(Ch);
     const bool mark = Ch == '!' || Ch == '.' || Ch == '?';
-    steps[b] = {{LowCase(Ch), UpCase(Ch)}, mark, !mark && !letter};
+    steps[b] = {{LowCase(Ch), UpCase(Ch)},
+                static_cast<std::uint8_t>(mark),
+                static_cast<std::uint8_t>(!mark && !letter)};
   }
   return steps;
 }
@@ -79,7 +81,9 @@ constexpr std::array<SentenceStep, 256> SentenceSteps = MakeSentenceSteps();
 [[gnu::noinline]] void ConvCapitalize() {
   TextStream::Reader In(FileIn);
   TextStream::Writer Out(FileOut);
-  bool Period = true;
+  // 0 or 1, held in a whole register: logic on a one-byte bool would cost a
+  // partial-register merge on every byte.
+  unsigned Period = 1;
   while (!In.AtEnd()) {
     const std::uint8_t Ch = In.ReadByte();
     const SentenceStep& Step = SentenceSteps[Ch];
