@@ -73,38 +73,32 @@ void TextStream::AttachStandard(platform::Standard which) {
          which == platform::Standard::Input ? State::Reading : State::Writing);
 }
 
-std::uint16_t TextStream::Opened(platform::Handle handle, State state) {
+void TextStream::Opened(platform::Handle handle, State state) {
   handle_ = handle;
   state_ = state;
   position_ = fill_ = 0;
   buffer_[0] = CtrlZ;
   writeLimit_ = state == State::Writing && !pushes_ ? BufferSize : 0;
-  return 0;
 }
 
-void TextStream::OpenRead() {
-  std::uint16_t error = bound_ ? 0 : ioerr::FileNotAssigned;
-  if (error == 0 && state_ != State::Closed)
-    error = CloseStream();
+// Opening or creating an open stream closes it first.
+std::uint16_t TextStream::Open(State state) {
+  if (!bound_)
+    return ioerr::FileNotAssigned;
+  if (state_ != State::Closed)
+    if (const std::uint16_t error = CloseStream(); error != 0)
+      return error;
   platform::Handle handle = platform::NoHandle;
+  const std::uint16_t error = state == State::Reading ? platform::OpenRead(name_, handle)
+                                                      : platform::CreateWrite(name_, handle);
   if (error == 0)
-    error = platform::OpenRead(name_, handle);
-  if (error == 0)
-    Opened(handle, State::Reading);
-  RaiseIf(error, __builtin_return_address(0));
+    Opened(handle, state);
+  return error;
 }
 
-void TextStream::Create() {
-  std::uint16_t error = bound_ ? 0 : ioerr::FileNotAssigned;
-  if (error == 0 && state_ != State::Closed)
-    error = CloseStream();
-  platform::Handle handle = platform::NoHandle;
-  if (error == 0)
-    error = platform::CreateWrite(name_, handle);
-  if (error == 0)
-    Opened(handle, State::Writing);
-  RaiseIf(error, __builtin_return_address(0));
-}
+void TextStream::OpenRead() { RaiseIf(Open(State::Reading), __builtin_return_address(0)); }
+
+void TextStream::Create() { RaiseIf(Open(State::Writing), __builtin_return_address(0)); }
 
 void TextStream::Close() { RaiseIf(CloseStream(), __builtin_return_address(0)); }
 

@@ -62,7 +62,8 @@ class TextStream {
   std::uint16_t WriteOut();
   std::uint16_t Put(std::string_view text);
   std::uint16_t CloseStream();
-  std::uint16_t Opened(platform::Handle handle, State state);
+  std::uint16_t Open(State state);
+  void Opened(platform::Handle handle, State state);
 
   // While reading, the byte after the valid ones is always 0x1A, so that one
   // compare per byte finds both the end of the buffer and a 0x1A byte.
