@@ -1,5 +1,6 @@
 // The three filters, run through the real streams over data that arrives in
-// chunks of random sizes, against a plain model of the byte rules.
+// chunks of random sizes, against a plain model of the byte rules and of the
+// platform calls that single-byte stream operations make.
 // Input: a mode byte, four chunk-size bytes, then the text.
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "call_model.h"
 #include "convert.h"
 #include "fake_platform.h"
 
@@ -54,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DoConvert("in", "out", mode);
   const fake::Bytes& out = state.files["out"];
   if (std::string(out.begin(), out.end()) != Model(text, mode))
+    std::abort();
+  if (state.calls != model::FilterCalls(text, state.readChunks, mode, "in", "out"))
     std::abort();
   return 0;
 }

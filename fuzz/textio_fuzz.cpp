@@ -59,15 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextStream stream;
   stream.Bind("in");
   stream.OpenRead();
+  // Nothing is written: the view's output is a closed stream.
+  TextStream none;
+  using Writes = TextStream::Transfer::Writes;
   Model model{content};
   for (std::size_t i = 0; i < operations; ++i) {
     switch (data[1 + i] % 3) {
       case 0:
-        if (TextStream::Reader(stream).AtEnd() != model.AtEnd())
+        if (TextStream::Transfer(stream, none, Writes::SomeBytes).AtEnd() != model.AtEnd())
           std::abort();
         break;
       case 1:
-        if (TextStream::Reader(stream).ReadByte() != model.ReadByte())
+        if (TextStream::Transfer(stream, none, Writes::SomeBytes).ReadByte() != model.ReadByte())
           std::abort();
         break;
       default:
@@ -77,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // Whatever is left must match too.
-  TextStream::Reader reader(stream);
+  TextStream::Transfer reader(stream, none, Writes::SomeBytes);
   while (!model.AtEnd())
     if (reader.AtEnd() || reader.ReadByte() != model.ReadByte())
       std::abort();

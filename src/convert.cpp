@@ -15,31 +15,37 @@ constexpr std::array<std::uint8_t, 256> UpperBytes = [] {
   return bytes;
 }();
 
-// Sentence case without a branch on the text. Each byte's entry gives what
-// to write while Period is false and while it is true, and how the byte
-// moves Period: a mark sets it, a letter clears it, anything else keeps it.
-// Period then depends on the previous byte through two logic operations,
-// never through a table look-up or a branch.
-struct SentenceStep {
-  std::array<std::uint8_t, 2> written;  // by Period
-  std::uint8_t sets;                    // 1 for a mark
-  std::uint8_t keeps;                   // 1 for a byte that leaves Period as it is
-};
+// Sentence case without a branch on the text, and with one shift per byte
+// between one byte's Period and the next. Period is held as a shift count:
+// 0 while false, 8 while true. Each byte's step has two 8-bit halves, one for
+// each value of Period, so that shifting the step by Period brings the half
+// for the current value to the bottom. A half holds the next Period and the
+// case bit to flip in the byte. The bits above are left as they fall, since
+// the shift count only looks at the low five bits, and the flip is bit 5.
+// The table is small so that it stays in the first-level cache across the
+// system calls between the blocks.
+constexpr std::uint32_t PeriodTrue = 8;
+constexpr std::uint32_t CaseBit = 0x20;
 
-constexpr std::array<SentenceStep, 256> MakeSentenceSteps() {
-  std::array<SentenceStep, 256> steps{};
+constexpr std::uint16_t SentenceHalf(bool flip, bool period) {
+  return static_cast<std::uint16_t>((flip ? CaseBit : 0) | (period ? PeriodTrue : 0));
+}
+
+constexpr std::array<std::uint16_t, 256> MakeSentenceSteps() {
+  std::array<std::uint16_t, 256> steps{};
   for (unsigned b = 0; b < 256; ++b) {
     const auto Ch = static_cast<std::uint8_t>(b);
-    const bool letter = LowCase(Ch) != UpCase(Ch);
+    const bool upper = LowCase(Ch) != Ch;
+    const bool lower = UpCase(Ch) != Ch;
     const bool mark = Ch == '!' || Ch == '.' || Ch == '?';
-    steps[b] = {{LowCase(Ch), UpCase(Ch)},
-                static_cast<std::uint8_t>(mark),
-                static_cast<std::uint8_t>(!mark && !letter)};
+    const std::uint16_t whileFalse = SentenceHalf(upper, mark);
+    const std::uint16_t whileTrue = SentenceHalf(lower, mark || !(upper || lower));
+    steps[b] = static_cast<std::uint16_t>(whileFalse | whileTrue << PeriodTrue);
   }
   return steps;
 }
 
-constexpr std::array<SentenceStep, 256> SentenceSteps = MakeSentenceSteps();
+constexpr std::array<std::uint16_t, 256> SentenceSteps = MakeSentenceSteps();
 
 }  // namespace
 
@@ -61,33 +67,28 @@ constexpr std::array<SentenceStep, 256> SentenceSteps = MakeSentenceSteps();
 }
 
 [[gnu::noinline]] void ConvUpper() {
-  TextStream::Reader In(FileIn);
-  TextStream::Writer Out(FileOut);
-  while (!In.AtEnd()) {
-    const std::uint8_t Ch = In.ReadByte();
-    Out.WriteByte(UpperBytes[Ch]);
+  TextStream::Transfer Io(FileIn, FileOut, TextStream::Transfer::Writes::EachByte);
+  while (!Io.AtEnd()) {
+    const std::uint8_t Ch = Io.ReadByte();
+    Io.WriteByte(UpperBytes[Ch]);
   }
 }
 
 [[gnu::noinline]] void ConvSymbols() {
-  TextStream::Reader In(FileIn);
-  TextStream::Writer Out(FileOut);
-  while (!In.AtEnd()) {
-    const std::uint8_t Ch = In.ReadByte();
-    Out.WriteByteIf(Ch < 0x7F, Ch);
+  TextStream::Transfer Io(FileIn, FileOut, TextStream::Transfer::Writes::SomeBytes);
+  while (!Io.AtEnd()) {
+    const std::uint8_t Ch = Io.ReadByte();
+    Io.WriteByteIf(Ch < 0x7F, Ch);
   }
 }
 
 [[gnu::noinline]] void ConvCapitalize() {
-  TextStream::Reader In(FileIn);
-  TextStream::Writer Out(FileOut);
-  // 0 or 1, held in a whole register: logic on a one-byte bool would cost a
-  // partial-register merge on every byte.
-  unsigned Period = 1;
-  while (!In.AtEnd()) {
-    const std::uint8_t Ch = In.ReadByte();
-    const SentenceStep& Step = SentenceSteps[Ch];
-    Out.WriteByte(Step.written[Period]);
-    Period = Step.sets | (Period & Step.keeps);
+  TextStream::Transfer Io(FileIn, FileOut, TextStream::Transfer::Writes::EachByte);
+  std::uint32_t Period = PeriodTrue;
+  while (!Io.AtEnd()) {
+    const std::uint8_t Ch = Io.ReadByte();
+    const std::uint32_t Step = std::uint32_t{SentenceSteps[Ch]} >> (Period % 32);
+    Io.WriteByte(static_cast<std::uint8_t>(Ch ^ (Step & CaseBit)));
+    Period = Step;
   }
 }

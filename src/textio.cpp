@@ -158,28 +158,99 @@ std::uint16_t TextStream::WriteOut() {
   return ioerr::DiskFull;
 }
 
-// Reached in front of a 0x1A byte: one from the data, or the sentinel.
-bool TextStream::AtEndSlow() {
-  std::uint16_t error = ReadableError();
-  if (error == 0 && position_ == fill_)
-    error = Refill();
-  RaiseIf(error, __builtin_return_address(0));
-  return buffer_[static_cast<std::size_t>(position_)] == CtrlZ;
+namespace {
+
+// Where a view's writes go while its output is not open for writing: such a
+// write only has to be noticed, at the next end test, which raises its error.
+std::uint8_t Sink = 0;
+
+}  // namespace
+
+TextStream::Transfer::Cursor TextStream::Transfer::Enter(TextStream& in, TextStream& out) {
+  Cursor at{};
+  at.out = out.state_ == State::Writing ? out.buffer_.data() + out.position_ : &Sink;
+  if (in.state_ == State::Reading) {
+    at.next = in.buffer_.data() + in.position_;
+    in.PlaceStop(out.writeLimit_ - out.position_ + 1);
+  } else {
+    // No sentinel then: the buffer's last byte, which data never reaches,
+    // is always 0x1A, so that every read goes to the slow path and its error.
+    at.next = in.buffer_.data() + BufferSize;
+  }
+  in.viewed_ = true;
+  return at;
 }
 
-std::uint8_t TextStream::ReadByteSlow() {
-  std::uint16_t error = ReadableError();
-  if (error == 0 && position_ == fill_)
-    error = Refill();
-  RaiseIf(error, __builtin_return_address(0));
-  if (fill_ == 0)
-    return CtrlZ;
-  return buffer_[static_cast<std::size_t>(position_++)];
+// Reached in front of a 0x1A byte: the sentinel, a stop or one from the data.
+// The streams are up to date from here on, so that a raised error leaves
+// nothing for the view to write back.
+TextStream::Transfer::Cursor TextStream::Transfer::Resume(TextStream& in, TextStream& out,
+                                                          Cursor at, Writes writes) {
+  const void* place = __builtin_return_address(0);
+  Leave(in, out, at);
+  RaiseIf(out.TakeWrites(), place);
+  RaiseIf(in.ReadableError(), place);
+  if (in.position_ == in.fill_)
+    RaiseIf(in.Refill(), place);
+  const bool atEnd = in.buffer_[static_cast<std::size_t>(in.position_)] == CtrlZ;
+  if (writes == Writes::EachByte && !atEnd && out.writeLimit_ != 0 &&
+      out.position_ == out.writeLimit_)
+    RaiseIf(out.WriteOut(), place);
+  return Enter(in, out);
 }
 
-void TextStream::WriteByteSlow(std::uint8_t byte) {
-  const char text = static_cast<char>(byte);
-  RaiseIf(Put(std::string_view(&text, 1)), __builtin_return_address(0));
+void TextStream::Transfer::Leave(TextStream& in, TextStream& out, Cursor at) {
+  if (!in.viewed_)
+    return;
+  in.viewed_ = false;
+  if (in.state_ == State::Reading) {
+    in.position_ = static_cast<std::int32_t>(at.next - in.buffer_.data());
+    in.RemoveStop();
+  }
+  if (out.state_ == State::Writing)
+    out.position_ = static_cast<std::int32_t>(at.out - out.buffer_.data());
+  else
+    out.sinkUsed_ = at.out != &Sink;
+}
+
+// A stop lets reads go on only as far as the output buffer has room for
+// their writes, one more than that included: that write lands in the byte
+// after the buffer, and its write-out comes at the next end test.
+void TextStream::PlaceStop(std::int32_t reads) {
+  const std::int32_t stop = position_ + reads;
+  if (stop >= fill_)
+    return;
+  stop_ = stop;
+  covered_ = buffer_[static_cast<std::size_t>(stop)];
+  buffer_[static_cast<std::size_t>(stop)] = CtrlZ;
+}
+
+void TextStream::RemoveStop() {
+  if (stop_ < 0)
+    return;
+  buffer_[static_cast<std::size_t>(stop_)] = covered_;
+  stop_ = -1;
+}
+
+// The writes a view made since the last end test, as each write would have
+// found the stream: a full buffer is written out before the byte after it
+// goes in, and a stream that pushes at once writes out after every write.
+std::uint16_t TextStream::TakeWrites() {
+  if (state_ != State::Writing) {
+    const bool written = sinkUsed_;
+    sinkUsed_ = false;
+    return written ? WritableError() : 0;
+  }
+  if (position_ > BufferSize) {
+    const std::uint8_t after = buffer_[BufferSize];
+    buffer_[BufferSize] = CtrlZ;
+    position_ = BufferSize;
+    if (const std::uint16_t error = WriteOut(); error != 0)
+      return error;
+    buffer_[0] = after;
+    position_ = 1;
+  }
+  return pushes_ ? WriteOut() : 0;
 }
 
 void TextStream::WriteString(std::string_view text) {

@@ -46,15 +46,12 @@ class TextStream {
   [[gnu::noinline]] void WriteLineEnd();
   [[gnu::noinline]] void ReadRestOfLine();
 
-  class Reader;
-  class Writer;
+  class Transfer;
 
   State state() const { return state_; }
 
  private:
-  [[gnu::noinline]] bool AtEndSlow();
-  [[gnu::noinline]] std::uint8_t ReadByteSlow();
-  [[gnu::noinline]] void WriteByteSlow(std::uint8_t byte);
+  bool DataAt(const std::uint8_t* byte) const { return byte < buffer_.data() + fill_; }
 
   std::uint16_t ReadableError() const;
   std::uint16_t WritableError() const;
@@ -63,6 +60,9 @@ class TextStream {
   std::uint16_t Put(std::string_view text);
   std::uint16_t CloseStream();
   std::uint16_t Open(State state);
+  std::uint16_t TakeWrites();
+  void PlaceStop(std::int32_t reads);
+  void RemoveStop();
   void Opened(platform::Handle handle, State state);
 
   // While reading, the byte after the valid ones is always 0x1A, so that one
@@ -74,8 +74,13 @@ class TextStream {
     return buffer;
   }();
   std::int32_t position_ = 0;
-  std::int32_t fill_ = 0;        // valid bytes while reading, 0 otherwise
-  std::int32_t writeLimit_ = 0;  // where the inline write must stop: 0 unless writing unpushed
+  std::int32_t fill_ = 0;  // valid bytes while reading, 0 otherwise
+  std::int32_t writeLimit_ =
+      0;                      // the buffer's room for unchecked writes: 0 unless writing unpushed
+  std::int32_t stop_ = -1;    // where a stop covers a byte of the data, or -1
+  std::uint8_t covered_ = 0;  // the byte under the stop
+  bool viewed_ = false;       // a view holds this input's position and the output's
+  bool sinkUsed_ = false;     // a view wrote to this stream while it was not writing
   State state_ = State::Closed;
   bool bound_ = false;
   bool standard_ = false;
@@ -84,104 +89,72 @@ class TextStream {
   std::string name_;
 };
 
-// The byte-at-a-time operations. A view keeps its stream's position in a
-// local, so that the per-byte path stays in registers; the stream is brought
-// up to date before every slow path (refill, write-out, raising an error)
-// and when the view ends. One view per stream at a time. A view that ends
-// while an I/O error unwinds writes back its own position; the run ends
-// with that error, so the stream is never used again. (Anything that made
-// the destructor conditional kept the position out of registers.)
-class TextStream::Reader {
+// The byte-at-a-time operations, as the filters use them: one stream read
+// and another written, at most one byte written per byte read, and an end
+// test before every read. The view keeps both positions in locals, so that
+// the per-byte path stays in registers, and needs one compare per byte: a
+// 0x1A in the input buffer stops the fast path at the end of the valid
+// bytes, at a 0x1A byte of the data, and at a stop, a 0x1A put in place of
+// the byte whose read could overflow the output buffer (the byte it covers is
+// put back). A write therefore checks nothing. Its write-out, or its error,
+// comes at the next end test, before that test's own refill: no platform
+// call happens in between, so the platform sees the calls in the order the
+// stream operations make them. An output that is not plain buffered writing
+// gets a stop after every byte. A view ends after an end test or an error.
+class TextStream::Transfer {
  public:
-  explicit Reader(TextStream& stream) : stream_(stream) { Load(); }
-  ~Reader() { Store(); }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
+  // What the filter writes for each byte it reads. One that writes every
+  // byte is known to write next whenever an end test answers false, so a
+  // full output buffer is written out there, in the same slow path as the
+  // refill before it: in a steady run the output then fills as the input
+  // runs out, and one stop serves both.
+  enum class Writes : std::uint8_t { EachByte, SomeBytes };
+
+  Transfer(TextStream& in, TextStream& out, Writes writes)
+      : in_(in), out_(out), writes_(writes), at_(Enter(in, out)) {}
+  ~Transfer() { Leave(in_, out_, at_); }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
 
   // True at the end of data or in front of a 0x1A byte, which is never consumed.
   [[gnu::always_inline]] bool AtEnd() {
-    if (*next_ != CtrlZ) [[likely]]
+    if (*at_.next != CtrlZ) [[likely]]
       return false;
-    Store();
-    const bool atEnd = stream_.AtEndSlow();
-    Load();
-    return atEnd;
+    at_ = Resume(in_, out_, at_, writes_);
+    return *at_.next == CtrlZ;
   }
 
   // 0x1A once the data is exhausted.
   [[gnu::always_inline]] std::uint8_t ReadByte() {
-    if (*next_ != CtrlZ) [[likely]]
-      return *next_++;
-    Store();
-    const std::uint8_t byte = stream_.ReadByteSlow();
-    Load();
-    return byte;
+    if (*at_.next != CtrlZ) [[likely]]
+      return *at_.next++;
+    at_ = Resume(in_, out_, at_, writes_);
+    return in_.DataAt(at_.next) ? *at_.next++ : CtrlZ;
   }
 
- private:
-  // A stream that is not reading has no sentinel: the view then looks at the
-  // buffer's last byte, which data never reaches and which is always 0x1A,
-  // so that every operation goes to the slow path and its error. The base is
-  // chosen so that writing the position back leaves it as it was.
-  [[gnu::always_inline]] void Load() {
-    const std::int32_t position = stream_.position_;
-    const std::int32_t at = stream_.state_ == State::Reading ? position : BufferSize;
-    next_ = stream_.buffer_.data() + at;
-    base_ = next_ - position;
-  }
-  [[gnu::always_inline]] void Store() {
-    stream_.position_ = static_cast<std::int32_t>(next_ - base_);
-  }
-
-  TextStream& stream_;
-  const std::uint8_t* next_;
-  const std::uint8_t* base_;
-};
-
-class TextStream::Writer {
- public:
-  explicit Writer(TextStream& stream) : stream_(stream) { Load(); }
-  ~Writer() { Store(); }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-
-  [[gnu::always_inline]] void WriteByte(std::uint8_t byte) {
-    if (next_ < limit_) [[likely]] {
-      *next_++ = byte;
-      return;
-    }
-    Slow(byte);
-  }
+  [[gnu::always_inline]] void WriteByte(std::uint8_t byte) { *at_.out++ = byte; }
 
   // Writes the byte only when keep is true, without a branch on it: the byte
   // is stored either way and the position moves on only when kept.
   [[gnu::always_inline]] void WriteByteIf(bool keep, std::uint8_t byte) {
-    if (next_ < limit_) [[likely]] {
-      *next_ = byte;
-      next_ += keep;
-      return;
-    }
-    if (keep)
-      Slow(byte);
+    *at_.out = byte;
+    at_.out += keep;
   }
 
  private:
-  [[gnu::always_inline]] void Slow(std::uint8_t byte) {
-    Store();
-    stream_.WriteByteSlow(byte);
-    Load();
-  }
-  [[gnu::always_inline]] void Load() {
-    next_ = stream_.buffer_.data() + stream_.position_;
-    limit_ = stream_.buffer_.data() + stream_.writeLimit_;
-  }
-  [[gnu::always_inline]] void Store() {
-    stream_.position_ = static_cast<std::int32_t>(next_ - stream_.buffer_.data());
-  }
+  struct Cursor {
+    const std::uint8_t* next;  // in the input buffer
+    std::uint8_t* out;         // in the output buffer, or the sink
+  };
 
-  TextStream& stream_;
-  std::uint8_t* next_;
-  std::uint8_t* limit_;
+  static Cursor Enter(TextStream& in, TextStream& out);
+  [[gnu::noinline]] static Cursor Resume(TextStream& in, TextStream& out, Cursor at, Writes writes);
+  [[gnu::noinline]] static void Leave(TextStream& in, TextStream& out, Cursor at);
+
+  TextStream& in_;
+  TextStream& out_;
+  const Writes writes_;
+  Cursor at_;
 };
 
 extern TextStream StdIn;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "call_model.h"
 #include "fake_platform.h"
 #include "io_error.h"
 
@@ -110,6 +111,54 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{'C', std::string("x.\0y", 4), std::string("X.\0Y", 4)},
                     // the sentence state carries over buffer refills
                     Case{'C', Long, "X" + std::string(299, 'x') + ". Y" + std::string(300, 'z')}));
+
+struct OrderCase {
+  std::string name;
+  std::string input;
+  std::vector<std::int32_t> chunks;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class CallOrderTest : public testing::TestWithParam<OrderCase> {};
+
+// The filters hand bytes over in blocks, but the platform must see the reads
+// and writes that single-byte operations would make, in the same order.
+TEST_P(CallOrderTest, PlatformSeesTheCallsOfSingleByteOperations) {
+  const OrderCase& c = GetParam();
+  for (const char flag : {'U', 'R', 'C'}) {
+    fake::State& state = fake::Reset();
+    state.files["in.txt"] = fake::ToBytes(c.input);
+    state.readChunks = c.chunks;
+    DoConvert("in.txt", "out.txt", flag);
+    EXPECT_EQ(state.calls, model::FilterCalls(c.input, c.chunks, flag, "in.txt", "out.txt"))
+        << "mode " << flag;
+  }
+}
+
+// Every fourth byte is one that -R drops.
+std::string Mixed(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i)
+    text += i % 4 == 3 ? '\xE9' : static_cast<char>('a' + i % 26);
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CallOrderTest,
+    testing::Values(OrderCase{"Empty", "", {}}, OrderCase{"OneBlock", Mixed(256), {}},
+                    OrderCase{"WholeBlocks", Mixed(1024), {}},
+                    OrderCase{"LongRun", Mixed(3000), {}},
+                    OrderCase{"OddReads", Mixed(3000), {3, 7, 256, 100}},
+                    OrderCase{"ShortReads", Mixed(1500), {255}},
+                    OrderCase{"ByteReads", Mixed(600), {1}},
+                    OrderCase{"FullBufferThenOnlyDropped", std::string(256, 'a') + "\xFF\xFE", {}},
+                    OrderCase{"FullBufferThenDroppedThenKept",
+                              std::string(256, 'a') + std::string(300, '\xFF') + "b",
+                              {}},
+                    OrderCase{"CtrlZAtABlockEdge", Mixed(512) + "\x1A" + Mixed(100), {}},
+                    OrderCase{"CtrlZInAShortRead", Mixed(700) + "\x1A" + Mixed(100), {200}}),
+    [](const auto& param) { return param.param.name; });
 
 TEST(ConvertDriver, OtherModeLettersLeaveTheOutputEmpty) { EXPECT_EQ(Convert("abc", 'X', {}), ""); }
 

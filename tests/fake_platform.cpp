@@ -97,6 +97,7 @@ std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::
   std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(entry->position), count, buffer);
   entry->position += count;
   received = static_cast<std::int32_t>(count);
+  TheState.calls.push_back({entry->name, false, received});
   return 0;
 }
 
@@ -109,6 +110,7 @@ std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size)
   if (const auto limit = TheState.capacity.find(entry->name); limit != TheState.capacity.end())
     count = std::min(count, limit->second > data.size() ? limit->second - data.size() : 0);
   TheState.writes.push_back({entry->name, size});
+  TheState.calls.push_back({entry->name, true, size});
   data.insert(data.end(), buffer, buffer + count);
   return static_cast<std::int32_t>(count);
 }

@@ -23,9 +23,18 @@ struct Write {
   std::int32_t size;
 };
 
+// A read (with the bytes it handed over) or a write, in the order they came.
+struct Call {
+  std::string file;
+  bool write;
+  std::int32_t size;
+  bool operator==(const Call&) const = default;
+};
+
 struct State {
   std::map<std::string, Bytes> files;
   std::vector<Write> writes;
+  std::vector<Call> calls;
   // Sizes the reads hand over at most, taken in turn; empty means no limit.
   std::vector<std::int32_t> readChunks;
   std::map<std::string, std::uint16_t> openErrors;  // by name, for open and create

@@ -10,10 +10,31 @@
 
 namespace {
 
-// One byte operation through a view of its own.
-bool AtEndOf(TextStream& stream) { return TextStream::Reader(stream).AtEnd(); }
-std::uint8_t ReadFrom(TextStream& stream) { return TextStream::Reader(stream).ReadByte(); }
-void WriteTo(TextStream& stream, std::uint8_t byte) { TextStream::Writer(stream).WriteByte(byte); }
+using Writes = TextStream::Transfer::Writes;
+
+// One byte operation through a view of its own. A stream that is only read
+// is paired with a closed one, which nothing is written to.
+bool AtEndOf(TextStream& stream) {
+  TextStream none;
+  return TextStream::Transfer(stream, none, Writes::SomeBytes).AtEnd();
+}
+
+std::uint8_t ReadFrom(TextStream& stream) {
+  TextStream none;
+  return TextStream::Transfer(stream, none, Writes::SomeBytes).ReadByte();
+}
+
+// A view writes only what it has read, and its writes take effect at the
+// next end test, so a lone byte comes from a file of its own.
+void WriteTo(TextStream& stream, std::uint8_t byte) {
+  fake::Current().files["byte"] = {byte};
+  TextStream source;
+  source.Bind("byte");
+  source.OpenRead();
+  TextStream::Transfer io(source, stream, Writes::EachByte);
+  io.WriteByte(io.ReadByte());
+  io.AtEnd();
+}
 
 std::vector<std::int32_t> WriteSizes(const std::string& file) {
   std::vector<std::int32_t> sizes;
@@ -42,9 +63,10 @@ class StreamTest : public testing::Test {
   }
 
   std::string Rest() {
-    TextStream::Reader reader(stream);
+    TextStream none;
+    TextStream::Transfer io(stream, none, Writes::SomeBytes);
     std::string rest;
-    while (!reader.AtEnd()) rest += static_cast<char>(reader.ReadByte());
+    while (!io.AtEnd()) rest += static_cast<char>(io.ReadByte());
     return rest;
   }
 
@@ -115,19 +137,39 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"EndOfData", "ab", {}, ""}, LineCase{"Empty", "", {}, ""}),
     [](const auto& param) { return param.param.name; });
 
-TEST_F(StreamTest, FileIsWrittenInWholeBlocksAndTheRestAtClose) {
-  Writer();
-  for (int i = 0; i < 1000; ++i) {
-    WriteTo(stream, 'x');
-    if (i == 255) {
-      EXPECT_TRUE(WriteSizes("out").empty()) << "a full buffer waits for the next byte";
-    }
+struct BlockCase {
+  std::int32_t bytes;
+  std::vector<std::int32_t> whileWriting;  // the writes before the close
+  std::int32_t atClose;                    // the last write, or 0 for none
+};
+
+class BlockTest : public StreamTest, public testing::WithParamInterface<BlockCase> {};
+
+// A full buffer waits for the next byte before it is written out.
+TEST_P(BlockTest, FileIsWrittenInWholeBlocksAndTheRestAtClose) {
+  const BlockCase& c = GetParam();
+  Reader(std::string(static_cast<std::size_t>(c.bytes), 'x'));
+  TextStream out;
+  out.Bind("out");
+  out.Create();
+  {
+    TextStream::Transfer io(stream, out, Writes::EachByte);
+    while (!io.AtEnd()) io.WriteByte(io.ReadByte());
   }
-  EXPECT_EQ(WriteSizes("out"), (std::vector<std::int32_t>{256, 256, 256}));
-  stream.Close();
-  EXPECT_EQ(WriteSizes("out"), (std::vector<std::int32_t>{256, 256, 256, 232}));
-  EXPECT_EQ(fake::Current().files["out"], fake::Bytes(1000, 'x'));
+  EXPECT_EQ(WriteSizes("out"), c.whileWriting);
+  out.Close();
+  std::vector<std::int32_t> all = c.whileWriting;
+  if (c.atClose != 0)
+    all.push_back(c.atClose);
+  EXPECT_EQ(WriteSizes("out"), all);
+  EXPECT_EQ(fake::Current().files["out"], fake::Bytes(static_cast<std::size_t>(c.bytes), 'x'));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlockTest,
+                         testing::Values(BlockCase{0, {}, 0}, BlockCase{256, {}, 256},
+                                         BlockCase{257, {256}, 1},
+                                         BlockCase{1000, {256, 256, 256}, 232}),
+                         [](const auto& param) { return std::to_string(param.param.bytes); });
 
 TEST_F(StreamTest, StandardOutputIsHandedOverAfterEveryWrite) {
   StartStandardStreams();
