@@ -59,9 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextStream stream;
   stream.Bind("in");
   stream.OpenRead();
-  // Nothing is written: the view's output is a closed stream.
+  // Nothing is written: the view's output is a closed stream, and every read
+  // is answered by a write call that keeps nothing.
   TextStream none;
   using Writes = TextStream::Transfer::Writes;
+  const auto read = [&](TextStream::Transfer& view) {
+    const std::uint8_t byte = view.ReadByte();
+    view.WriteByteIf(0, byte);
+    return byte;
+  };
   Model model{content};
   for (std::size_t i = 0; i < operations; ++i) {
     switch (data[1 + i] % 3) {
@@ -69,10 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (TextStream::Transfer(stream, none, Writes::SomeBytes).AtEnd() != model.AtEnd())
           std::abort();
         break;
-      case 1:
-        if (TextStream::Transfer(stream, none, Writes::SomeBytes).ReadByte() != model.ReadByte())
+      case 1: {
+        TextStream::Transfer view(stream, none, Writes::SomeBytes);
+        if (read(view) != model.ReadByte())
           std::abort();
         break;
+      }
       default:
         stream.ReadRestOfLine();
         model.ReadRestOfLine();
@@ -82,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whatever is left must match too.
   TextStream::Transfer reader(stream, none, Writes::SomeBytes);
   while (!model.AtEnd())
-    if (reader.AtEnd() || reader.ReadByte() != model.ReadByte())
+    if (reader.AtEnd() || read(reader) != model.ReadByte())
       std::abort();
   if (!reader.AtEnd())
     std::abort();

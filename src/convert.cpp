@@ -15,37 +15,41 @@ constexpr std::array<std::uint8_t, 256> UpperBytes = [] {
   return bytes;
 }();
 
+// Whether a byte stays, as a table: one load per byte instead of a compare
+// and a flag made into a number.
+constexpr std::array<std::uint8_t, 256> KeptBytes = [] {
+  std::array<std::uint8_t, 256> kept{};
+  for (unsigned b = 0; b < 0x7F; ++b) kept[b] = 1;
+  return kept;
+}();
+
 // Sentence case without a branch on the text, and with one shift per byte
 // between one byte's Period and the next. Period is held as a shift count:
-// 0 while false, 8 while true. Each byte's step has two 8-bit halves, one for
-// each value of Period, so that shifting the step by Period brings the half
-// for the current value to the bottom. A half holds the next Period and the
-// case bit to flip in the byte. The bits above are left as they fall, since
-// the shift count only looks at the low five bits, and the flip is bit 5.
-// The table is small so that it stays in the first-level cache across the
-// system calls between the blocks.
-constexpr std::uint32_t PeriodTrue = 8;
-constexpr std::uint32_t CaseBit = 0x20;
+// 0 while false, 16 while true. Each byte's step has two 16-bit halves, one
+// for each value of Period, so that shifting the step by Period brings the
+// half for the current value to the bottom: its high byte is what to write,
+// its low byte the next Period. The bits above are left as they fall, since
+// a shift count only looks at its low five bits.
+constexpr std::uint32_t PeriodTrue = 16;
 
-constexpr std::uint16_t SentenceHalf(bool flip, bool period) {
-  return static_cast<std::uint16_t>((flip ? CaseBit : 0) | (period ? PeriodTrue : 0));
+constexpr std::uint32_t SentenceHalf(std::uint8_t written, bool period) {
+  return std::uint32_t{written} << 8 | (period ? PeriodTrue : 0);
 }
 
-constexpr std::array<std::uint16_t, 256> MakeSentenceSteps() {
-  std::array<std::uint16_t, 256> steps{};
+constexpr std::array<std::uint32_t, 256> MakeSentenceSteps() {
+  std::array<std::uint32_t, 256> steps{};
   for (unsigned b = 0; b < 256; ++b) {
     const auto Ch = static_cast<std::uint8_t>(b);
-    const bool upper = LowCase(Ch) != Ch;
-    const bool lower = UpCase(Ch) != Ch;
+    const bool letter = LowCase(Ch) != UpCase(Ch);
     const bool mark = Ch == '!' || Ch == '.' || Ch == '?';
-    const std::uint16_t whileFalse = SentenceHalf(upper, mark);
-    const std::uint16_t whileTrue = SentenceHalf(lower, mark || !(upper || lower));
-    steps[b] = static_cast<std::uint16_t>(whileFalse | whileTrue << PeriodTrue);
+    const std::uint32_t whileFalse = SentenceHalf(LowCase(Ch), mark);
+    const std::uint32_t whileTrue = SentenceHalf(UpCase(Ch), mark || !letter);
+    steps[b] = whileFalse | whileTrue << PeriodTrue;
   }
   return steps;
 }
 
-constexpr std::array<std::uint16_t, 256> SentenceSteps = MakeSentenceSteps();
+constexpr std::array<std::uint32_t, 256> SentenceSteps = MakeSentenceSteps();
 
 }  // namespace
 
@@ -78,7 +82,7 @@ constexpr std::array<std::uint16_t, 256> SentenceSteps = MakeSentenceSteps();
   TextStream::Transfer Io(FileIn, FileOut, TextStream::Transfer::Writes::SomeBytes);
   while (!Io.AtEnd()) {
     const std::uint8_t Ch = Io.ReadByte();
-    Io.WriteByteIf(Ch < 0x7F, Ch);
+    Io.WriteByteIf(KeptBytes[Ch], Ch);
   }
 }
 
@@ -87,8 +91,8 @@ constexpr std::array<std::uint16_t, 256> SentenceSteps = MakeSentenceSteps();
   std::uint32_t Period = PeriodTrue;
   while (!Io.AtEnd()) {
     const std::uint8_t Ch = Io.ReadByte();
-    const std::uint32_t Step = std::uint32_t{SentenceSteps[Ch]} >> (Period % 32);
-    Io.WriteByte(static_cast<std::uint8_t>(Ch ^ (Step & CaseBit)));
+    const std::uint32_t Step = SentenceSteps[Ch] >> (Period % 32);
+    Io.WriteByte(static_cast<std::uint8_t>(Step >> 8));
     Period = Step;
   }
 }

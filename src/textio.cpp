@@ -1,5 +1,7 @@
 #include "textio.h"
 
+#include <optional>
+
 #include "ioerrors.h"
 
 TextStream StdIn;
@@ -43,13 +45,26 @@ void CollectCallers(IoError& error, const void* place) {
 
 void MarkMainFrame(const void* frame) { MainFrame = frame; }
 
-[[gnu::noinline]] void RaiseIoError(std::uint16_t number, const void* place) {
+namespace {
+
+[[gnu::noinline]] IoError CaptureIoError(std::uint16_t number, const void* place) {
   IoError error;
   error.Number = number;
   error.Frames[0] = reinterpret_cast<std::uintptr_t>(place);
   error.FrameCount = 1;
   CollectCallers(error, place);
-  throw error;
+  return error;
+}
+
+// A failure that a view's slow path met, with its frames as they were then,
+// waiting for the view to end and raise it. While it waits, every further
+// byte operation does nothing and the end test answers true.
+std::optional<IoError> Recorded;
+
+}  // namespace
+
+[[gnu::noinline]] void RaiseIoError(std::uint16_t number, const void* place) {
+  throw CaptureIoError(number, place);
 }
 
 void StartStandardStreams() {
@@ -160,8 +175,9 @@ std::uint16_t TextStream::WriteOut() {
 
 namespace {
 
-// Where a view's writes go while its output is not open for writing: such a
-// write only has to be noticed, at the next end test, which raises its error.
+// Where a view's writes go while its output is not open for writing, or
+// after a failure: such a write only has to be noticed, at the next end
+// test, which records its error.
 std::uint8_t Sink = 0;
 
 }  // namespace
@@ -182,21 +198,40 @@ TextStream::Transfer::Cursor TextStream::Transfer::Enter(TextStream& in, TextStr
 }
 
 // Reached in front of a 0x1A byte: the sentinel, a stop or one from the data.
-// The streams are up to date from here on, so that a raised error leaves
-// nothing for the view to write back.
+// It raises nothing itself, so that the per-byte loop needs no unwinding
+// path and keeps its positions in registers: a failure is recorded, with its
+// place and frames, and the view raises it when it ends, which the end test
+// then brings about at once by answering true. Nothing reaches the platform
+// in between.
 TextStream::Transfer::Cursor TextStream::Transfer::Resume(TextStream& in, TextStream& out,
-                                                          Cursor at, Writes writes) {
+                                                          Cursor at, Writes writes) noexcept {
   const void* place = __builtin_return_address(0);
+  if (Recorded)
+    return {in.Stopped(), &Sink};
   Leave(in, out, at);
-  RaiseIf(out.TakeWrites(), place);
-  RaiseIf(in.ReadableError(), place);
-  if (in.position_ == in.fill_)
-    RaiseIf(in.Refill(), place);
-  const bool atEnd = in.buffer_[static_cast<std::size_t>(in.position_)] == CtrlZ;
-  if (writes == Writes::EachByte && !atEnd && out.writeLimit_ != 0 &&
-      out.position_ == out.writeLimit_)
-    RaiseIf(out.WriteOut(), place);
+  std::uint16_t error = out.TakeWrites();
+  if (error == 0)
+    error = in.ReadableError();
+  if (error == 0 && in.position_ == in.fill_)
+    error = in.Refill();
+  if (error == 0 && writes == Writes::EachByte && out.writeLimit_ != 0 &&
+      out.position_ == out.writeLimit_ &&
+      in.buffer_[static_cast<std::size_t>(in.position_)] != CtrlZ)
+    error = out.WriteOut();
+  if (error != 0) {
+    Recorded = CaptureIoError(error, place);
+    return {in.Stopped(), &Sink};
+  }
   return Enter(in, out);
+}
+
+void TextStream::Transfer::Finish(TextStream& in, TextStream& out, Cursor at) {
+  Leave(in, out, at);
+  if (Recorded) {
+    const IoError error = *Recorded;
+    Recorded.reset();
+    throw error;
+  }
 }
 
 void TextStream::Transfer::Leave(TextStream& in, TextStream& out, Cursor at) {

@@ -52,6 +52,10 @@ class TextStream {
 
  private:
   bool DataAt(const std::uint8_t* byte) const { return byte < buffer_.data() + fill_; }
+  // A 0x1A that holds no data: the sentinel while reading, else the last byte.
+  const std::uint8_t* Stopped() const {
+    return buffer_.data() + (state_ == State::Reading ? fill_ : BufferSize);
+  }
 
   std::uint16_t ReadableError() const;
   std::uint16_t WritableError() const;
@@ -100,7 +104,8 @@ class TextStream {
 // comes at the next end test, before that test's own refill: no platform
 // call happens in between, so the platform sees the calls in the order the
 // stream operations make them. An output that is not plain buffered writing
-// gets a stop after every byte. A view ends after an end test or an error.
+// gets a stop after every byte. A failure is raised when the view ends, and
+// the end test answers true as soon as there is one.
 class TextStream::Transfer {
  public:
   // What the filter writes for each byte it reads. One that writes every
@@ -111,8 +116,10 @@ class TextStream::Transfer {
   enum class Writes : std::uint8_t { EachByte, SomeBytes };
 
   Transfer(TextStream& in, TextStream& out, Writes writes)
-      : in_(in), out_(out), writes_(writes), at_(Enter(in, out)) {}
-  ~Transfer() { Leave(in_, out_, at_); }
+      : in_(in), out_(out), writes_(writes), at_(Hold(Enter(in, out))) {}
+  // Raises the failure the view met, if any; nothing else can be throwing
+  // then, since no byte operation raises.
+  ~Transfer() noexcept(false) { Finish(in_, out_, At()); }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
@@ -120,25 +127,31 @@ class TextStream::Transfer {
   [[gnu::always_inline]] bool AtEnd() {
     if (*at_.next != CtrlZ) [[likely]]
       return false;
-    at_ = Resume(in_, out_, at_, writes_);
+    at_ = Hold(Resume(in_, out_, At(), writes_));
     return *at_.next == CtrlZ;
   }
 
-  // 0x1A once the data is exhausted.
+  // 0x1A once the data is exhausted; the output position moves on all the same.
   [[gnu::always_inline]] std::uint8_t ReadByte() {
     if (*at_.next != CtrlZ) [[likely]]
       return *at_.next++;
-    at_ = Resume(in_, out_, at_, writes_);
-    return in_.DataAt(at_.next) ? *at_.next++ : CtrlZ;
+    at_ = Hold(Resume(in_, out_, At(), writes_));
+    if (in_.DataAt(at_.next))
+      return *at_.next++;
+    ++at_.out;
+    return CtrlZ;
   }
 
-  [[gnu::always_inline]] void WriteByte(std::uint8_t byte) { *at_.out++ = byte; }
+  // Every read is followed by one write call: WriteByte when each byte is
+  // written, WriteByteIf when some are. The read has already moved the
+  // output position on; a byte that is not kept moves it back.
+  [[gnu::always_inline]] void WriteByte(std::uint8_t byte) { Out()[-1] = byte; }
 
-  // Writes the byte only when keep is true, without a branch on it: the byte
-  // is stored either way and the position moves on only when kept.
-  [[gnu::always_inline]] void WriteByteIf(bool keep, std::uint8_t byte) {
-    *at_.out = byte;
-    at_.out += keep;
+  // Writes the byte only when kept is 1, without a branch on it: the byte
+  // is stored either way and the position stays only when kept.
+  [[gnu::always_inline]] void WriteByteIf(std::uint8_t kept, std::uint8_t byte) {
+    Out()[-1] = byte;
+    at_.out += std::uintptr_t{kept} - 1;
   }
 
  private:
@@ -147,14 +160,32 @@ class TextStream::Transfer {
     std::uint8_t* out;         // in the output buffer, or the sink
   };
 
+  // The cursor as the view holds it: the output position as its distance
+  // from the input position, so that one increment a byte moves both.
+  struct Held {
+    const std::uint8_t* next;
+    std::uintptr_t out;
+  };
+
+  [[gnu::always_inline]] std::uint8_t* Out() const {
+    return reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(at_.next) + at_.out);
+  }
+  [[gnu::always_inline]] Cursor At() const { return {at_.next, Out()}; }
+  [[gnu::always_inline]] static Held Hold(Cursor at) {
+    return {at.next,
+            reinterpret_cast<std::uintptr_t>(at.out) - reinterpret_cast<std::uintptr_t>(at.next)};
+  }
+
   static Cursor Enter(TextStream& in, TextStream& out);
-  [[gnu::noinline]] static Cursor Resume(TextStream& in, TextStream& out, Cursor at, Writes writes);
-  [[gnu::noinline]] static void Leave(TextStream& in, TextStream& out, Cursor at);
+  [[gnu::noinline]] static Cursor Resume(TextStream& in, TextStream& out, Cursor at,
+                                         Writes writes) noexcept;
+  static void Leave(TextStream& in, TextStream& out, Cursor at);
+  [[gnu::noinline]] static void Finish(TextStream& in, TextStream& out, Cursor at);
 
   TextStream& in_;
   TextStream& out_;
   const Writes writes_;
-  Cursor at_;
+  Held at_;
 };
 
 extern TextStream StdIn;

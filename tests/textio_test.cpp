@@ -19,9 +19,13 @@ bool AtEndOf(TextStream& stream) {
   return TextStream::Transfer(stream, none, Writes::SomeBytes).AtEnd();
 }
 
+// Every read is answered by a write call; here it keeps nothing.
 std::uint8_t ReadFrom(TextStream& stream) {
   TextStream none;
-  return TextStream::Transfer(stream, none, Writes::SomeBytes).ReadByte();
+  TextStream::Transfer io(stream, none, Writes::SomeBytes);
+  const std::uint8_t byte = io.ReadByte();
+  io.WriteByteIf(0, byte);
+  return byte;
 }
 
 // A view writes only what it has read, and its writes take effect at the
@@ -66,7 +70,10 @@ class StreamTest : public testing::Test {
     TextStream none;
     TextStream::Transfer io(stream, none, Writes::SomeBytes);
     std::string rest;
-    while (!io.AtEnd()) rest += static_cast<char>(io.ReadByte());
+    while (!io.AtEnd()) {
+      rest += static_cast<char>(io.ReadByte());
+      io.WriteByteIf(0, 0);
+    }
     return rest;
   }
 
