@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr TextStream::Transfer::KeptTable NoneKept{};
+
 struct Model {
   const std::string& data;
   std::size_t position = 0;
@@ -62,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Nothing is written: the view's output is a closed stream, and every read
   // is answered by a write call that keeps nothing.
   TextStream none;
-  using Writes = TextStream::Transfer::Writes;
   const auto read = [&](TextStream::Transfer& view) {
     const std::uint8_t byte = view.ReadByte();
     view.WriteByteIf(0, byte);
@@ -72,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < operations; ++i) {
     switch (data[1 + i] % 3) {
       case 0:
-        if (TextStream::Transfer(stream, none, Writes::SomeBytes).AtEnd() != model.AtEnd())
+        if (TextStream::Transfer(stream, none, &NoneKept).AtEnd() != model.AtEnd())
           std::abort();
         break;
       case 1: {
-        TextStream::Transfer view(stream, none, Writes::SomeBytes);
+        TextStream::Transfer view(stream, none, &NoneKept);
         if (read(view) != model.ReadByte())
           std::abort();
         break;
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // Whatever is left must match too.
-  TextStream::Transfer reader(stream, none, Writes::SomeBytes);
+  TextStream::Transfer reader(stream, none, &NoneKept);
   while (!model.AtEnd())
     if (reader.AtEnd() || read(reader) != model.ReadByte())
       std::abort();

@@ -17,8 +17,8 @@ constexpr std::array<std::uint8_t, 256> UpperBytes = [] {
 
 // Whether a byte stays, as a table: one load per byte instead of a compare
 // and a flag made into a number.
-constexpr std::array<std::uint8_t, 256> KeptBytes = [] {
-  std::array<std::uint8_t, 256> kept{};
+constexpr TextStream::Transfer::KeptTable KeptBytes = [] {
+  TextStream::Transfer::KeptTable kept{};
   for (unsigned b = 0; b < 0x7F; ++b) kept[b] = 1;
   return kept;
 }();
@@ -71,7 +71,7 @@ constexpr std::array<std::uint32_t, 256> SentenceSteps = MakeSentenceSteps();
 }
 
 [[gnu::noinline]] void ConvUpper() {
-  TextStream::Transfer Io(FileIn, FileOut, TextStream::Transfer::Writes::EachByte);
+  TextStream::Transfer Io(FileIn, FileOut);
   while (!Io.AtEnd()) {
     const std::uint8_t Ch = Io.ReadByte();
     Io.WriteByte(UpperBytes[Ch]);
@@ -79,7 +79,7 @@ constexpr std::array<std::uint32_t, 256> SentenceSteps = MakeSentenceSteps();
 }
 
 [[gnu::noinline]] void ConvSymbols() {
-  TextStream::Transfer Io(FileIn, FileOut, TextStream::Transfer::Writes::SomeBytes);
+  TextStream::Transfer Io(FileIn, FileOut, &KeptBytes);
   while (!Io.AtEnd()) {
     const std::uint8_t Ch = Io.ReadByte();
     Io.WriteByteIf(KeptBytes[Ch], Ch);
@@ -87,7 +87,7 @@ constexpr std::array<std::uint32_t, 256> SentenceSteps = MakeSentenceSteps();
 }
 
 [[gnu::noinline]] void ConvCapitalize() {
-  TextStream::Transfer Io(FileIn, FileOut, TextStream::Transfer::Writes::EachByte);
+  TextStream::Transfer Io(FileIn, FileOut);
   std::uint32_t Period = PeriodTrue;
   while (!Io.AtEnd()) {
     const std::uint8_t Ch = Io.ReadByte();

@@ -128,6 +128,9 @@ std::uint16_t TextStream::CloseStream() {
   }
   state_ = State::Closed;
   position_ = fill_ = writeLimit_ = 0;
+  // A view may have left a dropped byte after the buffer; closed, that byte
+  // must be 0x1A again.
+  buffer_[BufferSize] = CtrlZ;
   return writeError != 0 ? writeError : closeError;
 }
 
@@ -182,12 +185,13 @@ std::uint8_t Sink = 0;
 
 }  // namespace
 
-TextStream::Transfer::Cursor TextStream::Transfer::Enter(TextStream& in, TextStream& out) {
+TextStream::Transfer::Cursor TextStream::Transfer::Enter(TextStream& in, TextStream& out,
+                                                         std::int32_t reads) {
   Cursor at{};
   at.out = out.state_ == State::Writing ? out.buffer_.data() + out.position_ : &Sink;
   if (in.state_ == State::Reading) {
     at.next = in.buffer_.data() + in.position_;
-    in.PlaceStop(out.writeLimit_ - out.position_ + 1);
+    in.PlaceStop(reads);
   } else {
     // No sentinel then: the buffer's last byte, which data never reaches,
     // is always 0x1A, so that every read goes to the slow path and its error.
@@ -204,7 +208,8 @@ TextStream::Transfer::Cursor TextStream::Transfer::Enter(TextStream& in, TextStr
 // then brings about at once by answering true. Nothing reaches the platform
 // in between.
 TextStream::Transfer::Cursor TextStream::Transfer::Resume(TextStream& in, TextStream& out,
-                                                          Cursor at, Writes writes) noexcept {
+                                                          Cursor at,
+                                                          const KeptTable* kept) noexcept {
   const void* place = __builtin_return_address(0);
   if (Recorded)
     return {in.Stopped(), &Sink};
@@ -214,15 +219,29 @@ TextStream::Transfer::Cursor TextStream::Transfer::Resume(TextStream& in, TextSt
     error = in.ReadableError();
   if (error == 0 && in.position_ == in.fill_)
     error = in.Refill();
-  if (error == 0 && writes == Writes::EachByte && out.writeLimit_ != 0 &&
-      out.position_ == out.writeLimit_ &&
-      in.buffer_[static_cast<std::size_t>(in.position_)] != CtrlZ)
-    error = out.WriteOut();
+  std::int32_t reads = Room(out);
+  if (error == 0 && out.writeLimit_ != 0 && out.position_ == out.writeLimit_) {
+    if (KeptAhead(in, kept)) {
+      error = out.WriteOut();
+      reads = Room(out);
+    } else {
+      // Nothing is kept before the next refill, so nothing can overflow.
+      reads = BufferSize + 1;
+    }
+  }
   if (error != 0) {
     Recorded = CaptureIoError(error, place);
     return {in.Stopped(), &Sink};
   }
-  return Enter(in, out);
+  return Enter(in, out, reads);
+}
+
+// Whether a kept byte comes before the end of the buffer or a 0x1A.
+bool TextStream::Transfer::KeptAhead(const TextStream& in, const KeptTable* kept) {
+  for (auto i = static_cast<std::size_t>(in.position_); in.buffer_[i] != CtrlZ; ++i)
+    if (kept == nullptr || (*kept)[in.buffer_[i]] != 0)
+      return true;
+  return false;
 }
 
 void TextStream::Transfer::Finish(TextStream& in, TextStream& out, Cursor at) {

@@ -108,15 +108,17 @@ class TextStream {
 // the end test answers true as soon as there is one.
 class TextStream::Transfer {
  public:
-  // What the filter writes for each byte it reads. One that writes every
-  // byte is known to write next whenever an end test answers false, so a
-  // full output buffer is written out there, in the same slow path as the
-  // refill before it: in a steady run the output then fills as the input
+  // Which bytes the filter keeps, that is, answers with a kept write: a
+  // table of 0 and 1 by byte value, or none when it keeps them all. It lets
+  // the slow path see whether a full output buffer is about to take another
+  // byte before the next refill; if so, that write-out is due before any
+  // other platform call and is done at once, in the same slow path as the
+  // refill before it. In a steady run the output then fills as the input
   // runs out, and one stop serves both.
-  enum class Writes : std::uint8_t { EachByte, SomeBytes };
+  using KeptTable = std::array<std::uint8_t, 256>;
 
-  Transfer(TextStream& in, TextStream& out, Writes writes)
-      : in_(in), out_(out), writes_(writes), at_(Hold(Enter(in, out))) {}
+  Transfer(TextStream& in, TextStream& out, const KeptTable* kept = nullptr)
+      : in_(in), out_(out), kept_(kept), at_(Hold(Enter(in, out, Room(out)))) {}
   // Raises the failure the view met, if any; nothing else can be throwing
   // then, since no byte operation raises.
   ~Transfer() noexcept(false) { Finish(in_, out_, At()); }
@@ -127,7 +129,7 @@ class TextStream::Transfer {
   [[gnu::always_inline]] bool AtEnd() {
     if (*at_.next != CtrlZ) [[likely]]
       return false;
-    at_ = Hold(Resume(in_, out_, At(), writes_));
+    at_ = Hold(Resume(in_, out_, At(), kept_));
     return *at_.next == CtrlZ;
   }
 
@@ -135,15 +137,15 @@ class TextStream::Transfer {
   [[gnu::always_inline]] std::uint8_t ReadByte() {
     if (*at_.next != CtrlZ) [[likely]]
       return *at_.next++;
-    at_ = Hold(Resume(in_, out_, At(), writes_));
+    at_ = Hold(Resume(in_, out_, At(), kept_));
     if (in_.DataAt(at_.next))
       return *at_.next++;
     ++at_.out;
     return CtrlZ;
   }
 
-  // Every read is followed by one write call: WriteByte when each byte is
-  // written, WriteByteIf when some are. The read has already moved the
+  // Every read is followed by one write call: WriteByte when every byte is
+  // kept, WriteByteIf when some are. The read has already moved the
   // output position on; a byte that is not kept moves it back.
   [[gnu::always_inline]] void WriteByte(std::uint8_t byte) { Out()[-1] = byte; }
 
@@ -176,15 +178,18 @@ class TextStream::Transfer {
             reinterpret_cast<std::uintptr_t>(at.out) - reinterpret_cast<std::uintptr_t>(at.next)};
   }
 
-  static Cursor Enter(TextStream& in, TextStream& out);
+  // How many reads may come before the next stop.
+  static std::int32_t Room(const TextStream& out) { return out.writeLimit_ - out.position_ + 1; }
+  static bool KeptAhead(const TextStream& in, const KeptTable* kept);
+  static Cursor Enter(TextStream& in, TextStream& out, std::int32_t reads);
   [[gnu::noinline]] static Cursor Resume(TextStream& in, TextStream& out, Cursor at,
-                                         Writes writes) noexcept;
+                                         const KeptTable* kept) noexcept;
   static void Leave(TextStream& in, TextStream& out, Cursor at);
   [[gnu::noinline]] static void Finish(TextStream& in, TextStream& out, Cursor at);
 
   TextStream& in_;
   TextStream& out_;
-  const Writes writes_;
+  const KeptTable* const kept_;
   Held at_;
 };
 

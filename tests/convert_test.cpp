@@ -176,12 +176,15 @@ TEST(ConvertDriver, MissingInputFailsBeforeTheOutputIsTouched) {
 }
 
 TEST(ConvertDriver, FailedWriteLosesOnlyTheBufferedBytes) {
-  fake::State& state = fake::Reset();
-  state.files["in.txt"] = fake::Bytes(600, 'a');
-  state.capacity["out.txt"] = 300;
-  EXPECT_EQ(ErrorOf([] { DoConvert("in.txt", "out.txt", 'U'); }), 101);
-  // The first block went through whole, the second only as far as it fitted.
-  EXPECT_EQ(state.files["out.txt"], fake::Bytes(300, 'A'));
+  for (const char flag : {'U', 'R', 'C'}) {
+    // The first block goes through whole, the second only as far as it fits.
+    const std::string kept = Convert(std::string(300, 'a'), flag, {});
+    fake::State& state = fake::Reset();
+    state.files["in.txt"] = fake::Bytes(600, 'a');
+    state.capacity["out.txt"] = 300;
+    EXPECT_EQ(ErrorOf([flag] { DoConvert("in.txt", "out.txt", flag); }), 101) << flag;
+    EXPECT_EQ(state.files["out.txt"], fake::ToBytes(kept)) << flag;
+  }
 }
 
 TEST(ConvertDriver, ReadFailurePartWayKeepsTheWholeBlocksWritten) {

@@ -10,19 +10,19 @@
 
 namespace {
 
-using Writes = TextStream::Transfer::Writes;
+constexpr TextStream::Transfer::KeptTable NoneKept{};
 
 // One byte operation through a view of its own. A stream that is only read
 // is paired with a closed one, which nothing is written to.
 bool AtEndOf(TextStream& stream) {
   TextStream none;
-  return TextStream::Transfer(stream, none, Writes::SomeBytes).AtEnd();
+  return TextStream::Transfer(stream, none, &NoneKept).AtEnd();
 }
 
 // Every read is answered by a write call; here it keeps nothing.
 std::uint8_t ReadFrom(TextStream& stream) {
   TextStream none;
-  TextStream::Transfer io(stream, none, Writes::SomeBytes);
+  TextStream::Transfer io(stream, none, &NoneKept);
   const std::uint8_t byte = io.ReadByte();
   io.WriteByteIf(0, byte);
   return byte;
@@ -35,7 +35,7 @@ void WriteTo(TextStream& stream, std::uint8_t byte) {
   TextStream source;
   source.Bind("byte");
   source.OpenRead();
-  TextStream::Transfer io(source, stream, Writes::EachByte);
+  TextStream::Transfer io(source, stream);
   io.WriteByte(io.ReadByte());
   io.AtEnd();
 }
@@ -68,7 +68,7 @@ class StreamTest : public testing::Test {
 
   std::string Rest() {
     TextStream none;
-    TextStream::Transfer io(stream, none, Writes::SomeBytes);
+    TextStream::Transfer io(stream, none, &NoneKept);
     std::string rest;
     while (!io.AtEnd()) {
       rest += static_cast<char>(io.ReadByte());
@@ -160,7 +160,7 @@ TEST_P(BlockTest, FileIsWrittenInWholeBlocksAndTheRestAtClose) {
   out.Bind("out");
   out.Create();
   {
-    TextStream::Transfer io(stream, out, Writes::EachByte);
+    TextStream::Transfer io(stream, out);
     while (!io.AtEnd()) io.WriteByte(io.ReadByte());
   }
   EXPECT_EQ(WriteSizes("out"), c.whileWriting);
