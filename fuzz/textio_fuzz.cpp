@@ -72,14 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Model model{content};
   for (std::size_t i = 0; i < operations; ++i) {
     switch (data[1 + i] % 3) {
-      case 0:
-        if (TextStream::Transfer(stream, none, &NoneKept).AtEnd() != model.AtEnd())
+      case 0: {
+        TextStream::Transfer view(stream, none, &NoneKept);
+        if (view.AtEnd() != model.AtEnd())
           std::abort();
+        view.Leave();
         break;
+      }
       case 1: {
         TextStream::Transfer view(stream, none, &NoneKept);
         if (read(view) != model.ReadByte())
           std::abort();
+        view.Leave();
         break;
       }
       default:

@@ -1,7 +1,5 @@
 #include "textio.h"
 
-#include <optional>
-
 #include "ioerrors.h"
 
 TextStream StdIn;
@@ -45,26 +43,13 @@ void CollectCallers(IoError& error, const void* place) {
 
 void MarkMainFrame(const void* frame) { MainFrame = frame; }
 
-namespace {
-
-[[gnu::noinline]] IoError CaptureIoError(std::uint16_t number, const void* place) {
+[[gnu::noinline]] void RaiseIoError(std::uint16_t number, const void* place) {
   IoError error;
   error.Number = number;
   error.Frames[0] = reinterpret_cast<std::uintptr_t>(place);
   error.FrameCount = 1;
   CollectCallers(error, place);
-  return error;
-}
-
-// A failure that a view's slow path met, with its frames as they were then,
-// waiting for the view to end and raise it. While it waits, every further
-// byte operation does nothing and the end test answers true.
-std::optional<IoError> Recorded;
-
-}  // namespace
-
-[[gnu::noinline]] void RaiseIoError(std::uint16_t number, const void* place) {
-  throw CaptureIoError(number, place);
+  throw error;
 }
 
 void StartStandardStreams() {
@@ -178,9 +163,8 @@ std::uint16_t TextStream::WriteOut() {
 
 namespace {
 
-// Where a view's writes go while its output is not open for writing, or
-// after a failure: such a write only has to be noticed, at the next end
-// test, which records its error.
+// Where a view's writes go while its output is not open for writing: such a
+// write only has to be noticed, at the next end test, which raises its error.
 std::uint8_t Sink = 0;
 
 }  // namespace
@@ -202,36 +186,28 @@ TextStream::Transfer::Cursor TextStream::Transfer::Enter(TextStream& in, TextStr
 }
 
 // Reached in front of a 0x1A byte: the sentinel, a stop or one from the data.
-// It raises nothing itself, so that the per-byte loop needs no unwinding
-// path and keeps its positions in registers: a failure is recorded, with its
-// place and frames, and the view raises it when it ends, which the end test
-// then brings about at once by answering true. Nothing reaches the platform
-// in between.
+// The streams are up to date from here on, so that a raised error leaves
+// nothing for the view to write back.
 TextStream::Transfer::Cursor TextStream::Transfer::Resume(TextStream& in, TextStream& out,
-                                                          Cursor at,
-                                                          const KeptTable* kept) noexcept {
+                                                          Cursor at, const KeptTable* kept) {
   const void* place = __builtin_return_address(0);
-  if (Recorded)
-    return {in.Stopped(), &Sink};
   Leave(in, out, at);
-  std::uint16_t error = out.TakeWrites();
-  if (error == 0)
-    error = in.ReadableError();
-  if (error == 0 && in.position_ == in.fill_)
-    error = in.Refill();
+  RaiseIf(out.TakeWrites(), place);
+  RaiseIf(in.ReadableError(), place);
+  if (in.position_ == in.fill_)
+    RaiseIf(in.Refill(), place);
   std::int32_t reads = Room(out);
-  if (error == 0 && out.writeLimit_ != 0 && out.position_ == out.writeLimit_) {
+  if (in.buffer_[static_cast<std::size_t>(in.position_)] == CtrlZ) {
+    // At the end: no stop, so that the streams stay as they are now.
+    reads = BufferSize + 1;
+  } else if (out.writeLimit_ != 0 && out.position_ == out.writeLimit_) {
     if (KeptAhead(in, kept)) {
-      error = out.WriteOut();
+      RaiseIf(out.WriteOut(), place);
       reads = Room(out);
     } else {
       // Nothing is kept before the next refill, so nothing can overflow.
       reads = BufferSize + 1;
     }
-  }
-  if (error != 0) {
-    Recorded = CaptureIoError(error, place);
-    return {in.Stopped(), &Sink};
   }
   return Enter(in, out, reads);
 }
@@ -242,15 +218,6 @@ bool TextStream::Transfer::KeptAhead(const TextStream& in, const KeptTable* kept
     if (kept == nullptr || (*kept)[in.buffer_[i]] != 0)
       return true;
   return false;
-}
-
-void TextStream::Transfer::Finish(TextStream& in, TextStream& out, Cursor at) {
-  Leave(in, out, at);
-  if (Recorded) {
-    const IoError error = *Recorded;
-    Recorded.reset();
-    throw error;
-  }
 }
 
 void TextStream::Transfer::Leave(TextStream& in, TextStream& out, Cursor at) {

@@ -52,10 +52,6 @@ class TextStream {
 
  private:
   bool DataAt(const std::uint8_t* byte) const { return byte < buffer_.data() + fill_; }
-  // A 0x1A that holds no data: the sentinel while reading, else the last byte.
-  const std::uint8_t* Stopped() const {
-    return buffer_.data() + (state_ == State::Reading ? fill_ : BufferSize);
-  }
 
   std::uint16_t ReadableError() const;
   std::uint16_t WritableError() const;
@@ -77,14 +73,15 @@ class TextStream {
     buffer[BufferSize] = CtrlZ;
     return buffer;
   }();
-  std::int32_t position_ = 0;
-  std::int32_t fill_ = 0;  // valid bytes while reading, 0 otherwise
-  std::int32_t writeLimit_ =
-      0;                      // the buffer's room for unchecked writes: 0 unless writing unpushed
-  std::int32_t stop_ = -1;    // where a stop covers a byte of the data, or -1
+  // The one-byte fields first fill the three bytes after the buffer.
   std::uint8_t covered_ = 0;  // the byte under the stop
   bool viewed_ = false;       // a view holds this input's position and the output's
   bool sinkUsed_ = false;     // a view wrote to this stream while it was not writing
+  std::int32_t position_ = 0;
+  std::int32_t fill_ = 0;  // valid bytes while reading, 0 otherwise
+  // The buffer's room for unchecked writes: 0 unless writing unpushed.
+  std::int32_t writeLimit_ = 0;
+  std::int32_t stop_ = -1;  // where a stop covers a byte of the data, or -1
   State state_ = State::Closed;
   bool bound_ = false;
   bool standard_ = false;
@@ -104,8 +101,13 @@ class TextStream {
 // comes at the next end test, before that test's own refill: no platform
 // call happens in between, so the platform sees the calls in the order the
 // stream operations make them. An output that is not plain buffered writing
-// gets a stop after every byte. A failure is raised when the view ends, and
-// the end test answers true as soon as there is one.
+// gets a stop after every byte.
+//
+// The view has nothing to do when it ends, so that the per-byte loop needs
+// no cleanup when an error unwinds it and keeps its positions in registers:
+// every slow path writes both positions back before it can raise, and an
+// end test that answers true leaves the streams up to date. A view that
+// stops before that calls Leave.
 class TextStream::Transfer {
  public:
   // Which bytes the filter keeps, that is, answers with a kept write: a
@@ -119,9 +121,6 @@ class TextStream::Transfer {
 
   Transfer(TextStream& in, TextStream& out, const KeptTable* kept = nullptr)
       : in_(in), out_(out), kept_(kept), at_(Hold(Enter(in, out, Room(out)))) {}
-  // Raises the failure the view met, if any; nothing else can be throwing
-  // then, since no byte operation raises.
-  ~Transfer() noexcept(false) { Finish(in_, out_, At()); }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
@@ -143,6 +142,9 @@ class TextStream::Transfer {
     ++at_.out;
     return CtrlZ;
   }
+
+  // Writes both positions back and puts back the byte under the stop.
+  void Leave() { Leave(in_, out_, At()); }
 
   // Every read is followed by one write call: WriteByte when every byte is
   // kept, WriteByteIf when some are. The read has already moved the
@@ -183,9 +185,8 @@ class TextStream::Transfer {
   static bool KeptAhead(const TextStream& in, const KeptTable* kept);
   static Cursor Enter(TextStream& in, TextStream& out, std::int32_t reads);
   [[gnu::noinline]] static Cursor Resume(TextStream& in, TextStream& out, Cursor at,
-                                         const KeptTable* kept) noexcept;
+                                         const KeptTable* kept);
   static void Leave(TextStream& in, TextStream& out, Cursor at);
-  [[gnu::noinline]] static void Finish(TextStream& in, TextStream& out, Cursor at);
 
   TextStream& in_;
   TextStream& out_;

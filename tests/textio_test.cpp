@@ -12,11 +12,15 @@ namespace {
 
 constexpr TextStream::Transfer::KeptTable NoneKept{};
 
-// One byte operation through a view of its own. A stream that is only read
-// is paired with a closed one, which nothing is written to.
+// One byte operation through a view of its own, which it leaves at once. A
+// stream that is only read is paired with a closed one, which nothing is
+// written to.
 bool AtEndOf(TextStream& stream) {
   TextStream none;
-  return TextStream::Transfer(stream, none, &NoneKept).AtEnd();
+  TextStream::Transfer io(stream, none, &NoneKept);
+  const bool atEnd = io.AtEnd();
+  io.Leave();
+  return atEnd;
 }
 
 // Every read is answered by a write call; here it keeps nothing.
@@ -25,6 +29,7 @@ std::uint8_t ReadFrom(TextStream& stream) {
   TextStream::Transfer io(stream, none, &NoneKept);
   const std::uint8_t byte = io.ReadByte();
   io.WriteByteIf(0, byte);
+  io.Leave();
   return byte;
 }
 
