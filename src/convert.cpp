@@ -86,7 +86,17 @@ constexpr std::array<std::uint32_t, 256> SentenceSteps = MakeSentenceSteps();
   }
 }
 
-[[gnu::noinline]] void ConvCapitalize() {
+// Where the loader can pick a routine by processor, sentence case also comes
+// in a build for BMI2, whose shift takes its count from any register and
+// writes any other: Period then needs no copying in and out of the count
+// register on every byte.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#define SHIFT_CLONES gnu::target_clones("default", "bmi2"),
+#else
+#define SHIFT_CLONES
+#endif
+
+[[SHIFT_CLONES gnu::noinline]] void ConvCapitalize() {
   TextStream::Transfer Io(FileIn, FileOut);
   std::uint32_t Period = PeriodTrue;
   while (!Io.AtEnd()) {
