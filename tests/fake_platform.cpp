@@ -109,7 +109,6 @@ std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size)
   auto count = static_cast<std::size_t>(size);
   if (const auto limit = TheState.capacity.find(entry->name); limit != TheState.capacity.end())
     count = std::min(count, limit->second > data.size() ? limit->second - data.size() : 0);
-  TheState.writes.push_back({entry->name, size});
   TheState.calls.push_back({entry->name, true, size});
   data.insert(data.end(), buffer, buffer + count);
   return static_cast<std::int32_t>(count);

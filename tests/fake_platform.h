@@ -1,5 +1,5 @@
 // An in-memory platform for the unit tests: files are byte vectors, reads can
-// be cut into chunks, every write is logged, and failures can be injected.
+// be cut into chunks, every read and write is logged, and failures can be injected.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +18,6 @@ inline const std::string StdInName = "<stdin>";
 inline const std::string StdOutName = "<stdout>";
 inline const std::string StdErrName = "<stderr>";
 
-struct Write {
-  std::string file;
-  std::int32_t size;
-};
-
 // A read (with the bytes it handed over) or a write, in the order they came.
 struct Call {
   std::string file;
@@ -33,7 +28,6 @@ struct Call {
 
 struct State {
   std::map<std::string, Bytes> files;
-  std::vector<Write> writes;
   std::vector<Call> calls;
   // Sizes the reads hand over at most, taken in turn; empty means no limit.
   std::vector<std::int32_t> readChunks;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ TEST(ReportTest, ClosedStandardErrorCutsTheReportShort) {
   fake::Reset().standardClosed[2] = true;
   StartStandardStreams();
   ReportFailure(IoError{});
-  EXPECT_TRUE(fake::Current().writes.empty());
+  EXPECT_TRUE(std::ranges::none_of(fake::Current().calls, &fake::Call::write));
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ void WriteTo(TextStream& stream, std::uint8_t byte) {
 
 std::vector<std::int32_t> WriteSizes(const std::string& file) {
   std::vector<std::int32_t> sizes;
-  for (const fake::Write& write : fake::Current().writes)
-    if (write.file == file)
-      sizes.push_back(write.size);
+  for (const fake::Call& call : fake::Current().calls)
+    if (call.write && call.file == file)
+      sizes.push_back(call.size);
   return sizes;
 }
 
