@@ -1,5 +1,6 @@
-// The filters' per-byte path in bytes per second, with the platform calls
-// out of the measure: input comes from memory and output is dropped.
+// The filters in bytes per second, with the platform calls out of the
+// measure: input comes from memory and output is dropped. Then each kernel
+// on its own, scalar and fast, over 256-byte spans as the filters give them.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -62,6 +63,44 @@ void Capitalize(benchmark::State& state) {
 BENCHMARK(Upper)->Arg(0)->Arg(1);
 BENCHMARK(Symbols)->Arg(0)->Arg(1);
 BENCHMARK(Capitalize)->Arg(0)->Arg(1);
+
+// Each kernel over the whole input, a buffer's worth at a time.
+template <typename Kernel>
+void RunKernel(benchmark::State& state, Kernel kernel) {
+  const std::vector<std::uint8_t>& input = state.range(0) ? RandomText : ProseText;
+  std::vector<std::uint8_t> out(BufferSize);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < input.size(); at += BufferSize)
+      kernel(input.data() + at, out.data(), BufferSize);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+
+void UpperScalar(benchmark::State& state) { RunKernel(state, kernel::scalar::Upper); }
+void SymbolsScalar(benchmark::State& state) { RunKernel(state, kernel::scalar::Symbols); }
+void CapitalizeScalar(benchmark::State& state) {
+  RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    kernel::scalar::Capitalize(in, out, n, true);
+  });
+}
+BENCHMARK(UpperScalar)->Arg(0)->Arg(1);
+BENCHMARK(SymbolsScalar)->Arg(0)->Arg(1);
+BENCHMARK(CapitalizeScalar)->Arg(0)->Arg(1);
+
+#if TEXTCONV_FAST_KERNELS
+void UpperFast(benchmark::State& state) { RunKernel(state, kernel::fast::Upper); }
+void SymbolsFast(benchmark::State& state) { RunKernel(state, kernel::fast::Symbols); }
+void CapitalizeFast(benchmark::State& state) {
+  RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    kernel::fast::Capitalize(in, out, n, true);
+  });
+}
+BENCHMARK(UpperFast)->Arg(0)->Arg(1);
+BENCHMARK(SymbolsFast)->Arg(0)->Arg(1);
+BENCHMARK(CapitalizeFast)->Arg(0)->Arg(1);
+#endif
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The three filters, run through the real streams over data that arrives in
-// chunks of random sizes, against a plain model of the byte rules and of the
-// platform calls that single-byte stream operations make.
+// chunks of random sizes, against the byte model and the platform calls that
+// single-byte stream operations make; and each form of the kernels against
+// the byte model on the same text, from a Period of its own.
 // Input: a mode byte, four chunk-size bytes, then the text.
 #include <cstddef>
 #include <cstdint>
@@ -8,38 +9,32 @@
 #include <string>
 #include <vector>
 
+#include "byte_model.h"
 #include "call_model.h"
 #include "convert.h"
 #include "fake_platform.h"
 
 namespace {
 
-std::string Model(const std::string& text, char mode) {
-  std::string out;
-  bool sentenceStart = true;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x1A)
-      break;
-    const bool upper = b >= 'A' && b <= 'Z';
-    const bool lower = b >= 'a' && b <= 'z';
-    if (mode == 'U') {
-      out += lower ? static_cast<char>(b - 32) : c;
-    } else if (mode == 'R') {
-      if (b < 127)
-        out += c;
-    } else if (b == '.' || b == '!' || b == '?') {
-      sentenceStart = true;
-      out += c;
-    } else if (upper || lower) {
-      const bool wantUpper = sentenceStart;
-      out += static_cast<char>(wantUpper ? (lower ? b - 32 : b) : (upper ? b + 32 : b));
-      sentenceStart = false;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+using UpperKernel = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
+using SymbolsKernel = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
+using CapitalizeKernel = bool (*)(const std::uint8_t*, std::uint8_t*, std::size_t, bool);
+
+void CheckKernels(const std::string& text, char mode, bool period, UpperKernel upper,
+                  SymbolsKernel symbols, CapitalizeKernel capitalize) {
+  bool expectedPeriod = period;
+  const std::string expected = model::Apply(text, mode, expectedPeriod);
+  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::vector<std::uint8_t> out(text.size());
+  std::size_t size = text.size();
+  if (mode == 'U')
+    upper(in, out.data(), text.size());
+  else if (mode == 'R')
+    size = symbols(in, out.data(), text.size());
+  else if (capitalize(in, out.data(), text.size(), period) != expectedPeriod)
+    std::abort();
+  if (std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size)) != expected)
+    std::abort();
 }
 
 }  // namespace
@@ -48,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 5)
     return 0;
   const char mode = "CRU"[data[0] % 3];
+  const bool period = data[0] & 0x80;
   fake::State& state = fake::Reset();
   for (std::size_t i = 1; i < 5; ++i)
     state.readChunks.push_back(data[i] % 64 == 0 ? 256 : data[i] % 64);
@@ -55,9 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.files["in"] = fake::ToBytes(text);
   DoConvert("in", "out", mode);
   const fake::Bytes& out = state.files["out"];
-  if (std::string(out.begin(), out.end()) != Model(text, mode))
+  if (std::string(out.begin(), out.end()) != model::Converted(text, mode))
     std::abort();
   if (state.calls != model::FilterCalls(text, state.readChunks, mode, "in", "out"))
     std::abort();
+
+  CheckKernels(text, mode, period, kernel::scalar::Upper, kernel::scalar::Symbols,
+               kernel::scalar::Capitalize);
+#if TEXTCONV_FAST_KERNELS
+  CheckKernels(text, mode, period, kernel::fast::Upper, kernel::fast::Symbols,
+               kernel::fast::Capitalize);
+#endif
   return 0;
 }

@@ -1,18 +1,18 @@
-// The stream's end test, byte read and line read over data that arrives in
-// chunks of random sizes, against a model that sees the data whole.
+// The stream's end test, byte read, span read and line read over data that
+// arrives in chunks of random sizes, against a model that sees the data whole.
 // Input: an operation count N, N operation bytes, four chunk-size bytes, then
 // the data.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "fake_platform.h"
 #include "textio.h"
 
 namespace {
-
-constexpr TextStream::Transfer::KeptTable NoneKept{};
 
 struct Model {
   const std::string& data;
@@ -26,6 +26,16 @@ struct Model {
     if (position == data.size())
       return 0x1A;
     return static_cast<std::uint8_t>(data[position++]);
+  }
+  // A span holds the next bytes up to the first 0x1A, at most a buffer of
+  // them, and is empty only at the end.
+  bool IsSpan(std::span<const std::uint8_t> span) const {
+    const std::size_t end = std::min(data.find('\x1A', position), data.size());
+    if (span.empty() != Stopped() || span.size() > 256 || position + span.size() > end)
+      return false;
+    return std::equal(span.begin(), span.end(),
+                      data.begin() + static_cast<std::ptrdiff_t>(position),
+                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
   }
   void ReadRestOfLine() {
     while (!Stopped()) {
@@ -61,29 +71,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextStream stream;
   stream.Bind("in");
   stream.OpenRead();
-  // Nothing is written: the view's output is a closed stream, and every read
-  // is answered by a write call that keeps nothing.
-  TextStream none;
-  const auto read = [&](TextStream::Transfer& view) {
-    const std::uint8_t byte = view.ReadByte();
-    view.WriteByteIf(0, byte);
-    return byte;
-  };
   Model model{content};
   for (std::size_t i = 0; i < operations; ++i) {
-    switch (data[1 + i] % 3) {
-      case 0: {
-        TextStream::Transfer view(stream, none, &NoneKept);
-        if (view.AtEnd() != model.AtEnd())
+    const std::uint8_t operation = data[1 + i];
+    switch (operation % 4) {
+      case 0:
+        if (stream.AtEnd() != model.AtEnd())
           std::abort();
-        view.Leave();
         break;
-      }
-      case 1: {
-        TextStream::Transfer view(stream, none, &NoneKept);
-        if (read(view) != model.ReadByte())
+      case 1:
+        if (stream.ReadByte() != model.ReadByte())
           std::abort();
-        view.Leave();
+        break;
+      case 2: {
+        const auto span = stream.ReadSpan();
+        if (!model.IsSpan(span))
+          std::abort();
+        const std::size_t taken = (operation / 4) % (span.size() + 1);
+        stream.Consume(taken);
+        model.position += taken;
         break;
       }
       default:
@@ -93,11 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // Whatever is left must match too.
-  TextStream::Transfer reader(stream, none, &NoneKept);
   while (!model.AtEnd())
-    if (reader.AtEnd() || read(reader) != model.ReadByte())
+    if (stream.AtEnd() || stream.ReadByte() != model.ReadByte())
       std::abort();
-  if (!reader.AtEnd())
+  if (!stream.AtEnd())
     std::abort();
   return 0;
 }

@@ -1,57 +1,9 @@
 #include "convert.h"
 
-#include <array>
-#include <cstddef>
+#include <algorithm>
 
 TextStream FileIn;
 TextStream FileOut;
-
-namespace {
-
-// Upper case as a table: one load per byte instead of a compare and a select.
-constexpr std::array<std::uint8_t, 256> UpperBytes = [] {
-  std::array<std::uint8_t, 256> bytes{};
-  for (unsigned b = 0; b < 256; ++b) bytes[b] = UpCase(static_cast<std::uint8_t>(b));
-  return bytes;
-}();
-
-// Whether a byte stays, as a table: one load per byte instead of a compare
-// and a flag made into a number.
-constexpr TextStream::Transfer::KeptTable KeptBytes = [] {
-  TextStream::Transfer::KeptTable kept{};
-  for (unsigned b = 0; b < 0x7F; ++b) kept[b] = 1;
-  return kept;
-}();
-
-// Sentence case without a branch on the text, and with one shift per byte
-// between one byte's Period and the next. Period is held as a shift count:
-// 0 while false, 16 while true. Each byte's step has two 16-bit halves, one
-// for each value of Period, so that shifting the step by Period brings the
-// half for the current value to the bottom: its high byte is what to write,
-// its low byte the next Period. The bits above are left as they fall, since
-// a shift count only looks at its low five bits.
-constexpr std::uint32_t PeriodTrue = 16;
-
-constexpr std::uint32_t SentenceHalf(std::uint8_t written, bool period) {
-  return std::uint32_t{written} << 8 | (period ? PeriodTrue : 0);
-}
-
-constexpr std::array<std::uint32_t, 256> MakeSentenceSteps() {
-  std::array<std::uint32_t, 256> steps{};
-  for (unsigned b = 0; b < 256; ++b) {
-    const auto Ch = static_cast<std::uint8_t>(b);
-    const bool letter = LowCase(Ch) != UpCase(Ch);
-    const bool mark = Ch == '!' || Ch == '.' || Ch == '?';
-    const std::uint32_t whileFalse = SentenceHalf(LowCase(Ch), mark);
-    const std::uint32_t whileTrue = SentenceHalf(UpCase(Ch), mark || !letter);
-    steps[b] = whileFalse | whileTrue << PeriodTrue;
-  }
-  return steps;
-}
-
-constexpr std::array<std::uint32_t, 256> SentenceSteps = MakeSentenceSteps();
-
-}  // namespace
 
 // The routines stay out of line: the failure report counts them as frames.
 [[gnu::noinline]] void DoConvert(const std::string& InputFile, const std::string& OutputFile,
@@ -70,39 +22,53 @@ constexpr std::array<std::uint32_t, 256> SentenceSteps = MakeSentenceSteps();
   FileIn.Close();
 }
 
+// Each filter takes the input a span at a time and converts as much of it as
+// the output has room for.
+
 [[gnu::noinline]] void ConvUpper() {
-  TextStream::Transfer Io(FileIn, FileOut);
-  while (!Io.AtEnd()) {
-    const std::uint8_t Ch = Io.ReadByte();
-    Io.WriteByte(UpperBytes[Ch]);
+  for (;;) {
+    const auto in = FileIn.ReadSpan();
+    if (in.empty())
+      return;
+    const auto out = FileOut.WriteRoom();
+    const std::size_t n = std::min(in.size(), out.size());
+    kernel::best::Upper(in.data(), out.data(), n);
+    FileIn.Consume(n);
+    FileOut.Commit(n);
   }
 }
 
+[[gnu::noinline]] void ConvCapitalize() {
+  bool Period = true;
+  for (;;) {
+    const auto in = FileIn.ReadSpan();
+    if (in.empty())
+      return;
+    const auto out = FileOut.WriteRoom();
+    const std::size_t n = std::min(in.size(), out.size());
+    Period = kernel::best::Capitalize(in.data(), out.data(), n, Period);
+    FileIn.Consume(n);
+    FileOut.Commit(n);
+  }
+}
+
+// Room is asked for only once a kept byte is due, so that a full output
+// buffer is written out only when another byte goes into it. Taking at most
+// as many input bytes as there is room keeps the output from overflowing.
 [[gnu::noinline]] void ConvSymbols() {
-  TextStream::Transfer Io(FileIn, FileOut, &KeptBytes);
-  while (!Io.AtEnd()) {
-    const std::uint8_t Ch = Io.ReadByte();
-    Io.WriteByteIf(KeptBytes[Ch], Ch);
-  }
-}
-
-// Where the loader can pick a routine by processor, sentence case also comes
-// in a build for BMI2, whose shift takes its count from any register and
-// writes any other: Period then needs no copying in and out of the count
-// register on every byte.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
-#define SHIFT_CLONES gnu::target_clones("default", "bmi2"),
-#else
-#define SHIFT_CLONES
-#endif
-
-[[SHIFT_CLONES gnu::noinline]] void ConvCapitalize() {
-  TextStream::Transfer Io(FileIn, FileOut);
-  std::uint32_t Period = PeriodTrue;
-  while (!Io.AtEnd()) {
-    const std::uint8_t Ch = Io.ReadByte();
-    const std::uint32_t Step = SentenceSteps[Ch] >> (Period % 32);
-    Io.WriteByte(static_cast<std::uint8_t>(Step >> 8));
-    Period = Step;
+  for (;;) {
+    auto in = FileIn.ReadSpan();
+    if (in.empty())
+      return;
+    const std::size_t dropped = kernel::LeadingDropped(in.data(), in.size());
+    FileIn.Consume(dropped);
+    in = in.subspan(dropped);
+    if (in.empty())
+      continue;
+    const auto out = FileOut.WriteRoom();
+    const std::size_t n = std::min(in.size(), out.size());
+    const std::size_t kept = kernel::best::Symbols(in.data(), out.data(), n);
+    FileIn.Consume(n);
+    FileOut.Commit(kept);
   }
 }

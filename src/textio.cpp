@@ -1,5 +1,7 @@
 #include "textio.h"
 
+#include <cstring>
+
 #include "ioerrors.h"
 
 TextStream StdIn;
@@ -63,7 +65,7 @@ void TextStream::Bind(std::string_view path) {
   name_.assign(path);
   bound_ = true;
   state_ = State::Closed;
-  position_ = fill_ = writeLimit_ = 0;
+  position_ = fill_ = 0;
 }
 
 void TextStream::AttachStandard(platform::Standard which) {
@@ -77,8 +79,6 @@ void TextStream::Opened(platform::Handle handle, State state) {
   handle_ = handle;
   state_ = state;
   position_ = fill_ = 0;
-  buffer_[0] = CtrlZ;
-  writeLimit_ = state == State::Writing && !pushes_ ? BufferSize : 0;
 }
 
 // Opening or creating an open stream closes it first.
@@ -112,10 +112,7 @@ std::uint16_t TextStream::CloseStream() {
     handle_ = platform::NoHandle;
   }
   state_ = State::Closed;
-  position_ = fill_ = writeLimit_ = 0;
-  // A view may have left a dropped byte after the buffer; closed, that byte
-  // must be 0x1A again.
-  buffer_[BufferSize] = CtrlZ;
+  position_ = fill_ = 0;
   return writeError != 0 ? writeError : closeError;
 }
 
@@ -137,17 +134,31 @@ std::uint16_t TextStream::WritableError() const {
   return ioerr::FileNotOpen;
 }
 
+// Ready to take a byte: a reading stream, refilled if its bytes are used up.
+std::uint16_t TextStream::Fetch() {
+  if (const std::uint16_t error = ReadableError(); error != 0)
+    return error;
+  return position_ == fill_ ? Refill() : 0;
+}
+
+// Ready to store a byte: a writing stream, a full buffer written out.
+std::uint16_t TextStream::MakeRoom() {
+  if (const std::uint16_t error = WritableError(); error != 0)
+    return error;
+  return position_ == BufferSize ? WriteOut() : 0;
+}
+
 std::uint16_t TextStream::Refill() {
   position_ = fill_ = 0;
-  std::uint16_t error = ioerr::InvalidHandle;
-  if (handle_ != platform::NoHandle)
-    error = platform::Read(handle_, buffer_.data(), BufferSize, fill_);
+  if (handle_ == platform::NoHandle)
+    return ioerr::InvalidHandle;
+  const std::uint16_t error = platform::Read(handle_, buffer_.data(), BufferSize, fill_);
   if (error != 0)
     fill_ = 0;
-  buffer_[static_cast<std::size_t>(fill_)] = CtrlZ;
   return error;
 }
 
+// One write of everything buffered; a short one fails like a failed one.
 std::uint16_t TextStream::WriteOut() {
   const std::int32_t size = position_;
   position_ = 0;
@@ -161,118 +172,41 @@ std::uint16_t TextStream::WriteOut() {
   return ioerr::DiskFull;
 }
 
-namespace {
-
-// Where a view's writes go while its output is not open for writing: such a
-// write only has to be noticed, at the next end test, which raises its error.
-std::uint8_t Sink = 0;
-
-}  // namespace
-
-TextStream::Transfer::Cursor TextStream::Transfer::Enter(TextStream& in, TextStream& out,
-                                                         std::int32_t reads) {
-  Cursor at{};
-  at.out = out.state_ == State::Writing ? out.buffer_.data() + out.position_ : &Sink;
-  if (in.state_ == State::Reading) {
-    at.next = in.buffer_.data() + in.position_;
-    in.PlaceStop(reads);
-  } else {
-    // No sentinel then: the buffer's last byte, which data never reaches,
-    // is always 0x1A, so that every read goes to the slow path and its error.
-    at.next = in.buffer_.data() + BufferSize;
-  }
-  in.viewed_ = true;
-  return at;
+bool TextStream::AtEnd() {
+  RaiseIf(Fetch(), __builtin_return_address(0));
+  return position_ == fill_ || buffer_[static_cast<std::size_t>(position_)] == CtrlZ;
 }
 
-// Reached in front of a 0x1A byte: the sentinel, a stop or one from the data.
-// The streams are up to date from here on, so that a raised error leaves
-// nothing for the view to write back.
-TextStream::Transfer::Cursor TextStream::Transfer::Resume(TextStream& in, TextStream& out,
-                                                          Cursor at, const KeptTable* kept) {
-  const void* place = __builtin_return_address(0);
-  Leave(in, out, at);
-  RaiseIf(out.TakeWrites(), place);
-  RaiseIf(in.ReadableError(), place);
-  if (in.position_ == in.fill_)
-    RaiseIf(in.Refill(), place);
-  std::int32_t reads = Room(out);
-  if (in.buffer_[static_cast<std::size_t>(in.position_)] == CtrlZ) {
-    // At the end: no stop, so that the streams stay as they are now.
-    reads = BufferSize + 1;
-  } else if (out.writeLimit_ != 0 && out.position_ == out.writeLimit_) {
-    if (KeptAhead(in, kept)) {
-      RaiseIf(out.WriteOut(), place);
-      reads = Room(out);
-    } else {
-      // Nothing is kept before the next refill, so nothing can overflow.
-      reads = BufferSize + 1;
-    }
-  }
-  return Enter(in, out, reads);
+std::uint8_t TextStream::ReadByte() {
+  RaiseIf(Fetch(), __builtin_return_address(0));
+  if (position_ == fill_)
+    return CtrlZ;
+  return buffer_[static_cast<std::size_t>(position_++)];
 }
 
-// Whether a kept byte comes before the end of the buffer or a 0x1A.
-bool TextStream::Transfer::KeptAhead(const TextStream& in, const KeptTable* kept) {
-  for (auto i = static_cast<std::size_t>(in.position_); in.buffer_[i] != CtrlZ; ++i)
-    if (kept == nullptr || (*kept)[in.buffer_[i]] != 0)
-      return true;
-  return false;
+std::span<const std::uint8_t> TextStream::ReadSpan() {
+  RaiseIf(Fetch(), __builtin_return_address(0));
+  const std::uint8_t* next = buffer_.data() + position_;
+  const auto size = static_cast<std::size_t>(fill_ - position_);
+  const void* ctrlZ = std::memchr(next, CtrlZ, size);
+  return {next, ctrlZ == nullptr
+                    ? size
+                    : static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrlZ) - next)};
 }
 
-void TextStream::Transfer::Leave(TextStream& in, TextStream& out, Cursor at) {
-  if (!in.viewed_)
-    return;
-  in.viewed_ = false;
-  if (in.state_ == State::Reading) {
-    in.position_ = static_cast<std::int32_t>(at.next - in.buffer_.data());
-    in.RemoveStop();
-  }
-  if (out.state_ == State::Writing)
-    out.position_ = static_cast<std::int32_t>(at.out - out.buffer_.data());
-  else
-    out.sinkUsed_ = at.out != &Sink;
+void TextStream::WriteByte(std::uint8_t byte) {
+  const auto c = static_cast<char>(byte);
+  RaiseIf(Put({&c, 1}), __builtin_return_address(0));
 }
 
-// A stop lets reads go on only as far as the output buffer has room for
-// their writes, one more than that included: that write lands in the byte
-// after the buffer, and its write-out comes at the next end test.
-void TextStream::PlaceStop(std::int32_t reads) {
-  const std::int32_t stop = position_ + reads;
-  if (stop >= fill_)
-    return;
-  stop_ = stop;
-  covered_ = buffer_[static_cast<std::size_t>(stop)];
-  buffer_[static_cast<std::size_t>(stop)] = CtrlZ;
+// A stream that pushes at once takes one byte a span, as it would byte by byte.
+std::span<std::uint8_t> TextStream::WriteRoom() {
+  RaiseIf(MakeRoom(), __builtin_return_address(0));
+  return {buffer_.data() + position_,
+          pushes_ ? 1 : static_cast<std::size_t>(BufferSize - position_)};
 }
 
-void TextStream::RemoveStop() {
-  if (stop_ < 0)
-    return;
-  buffer_[static_cast<std::size_t>(stop_)] = covered_;
-  stop_ = -1;
-}
-
-// The writes a view made since the last end test, as each write would have
-// found the stream: a full buffer is written out before the byte after it
-// goes in, and a stream that pushes at once writes out after every write.
-std::uint16_t TextStream::TakeWrites() {
-  if (state_ != State::Writing) {
-    const bool written = sinkUsed_;
-    sinkUsed_ = false;
-    return written ? WritableError() : 0;
-  }
-  if (position_ > BufferSize) {
-    const std::uint8_t after = buffer_[BufferSize];
-    buffer_[BufferSize] = CtrlZ;
-    position_ = BufferSize;
-    if (const std::uint16_t error = WriteOut(); error != 0)
-      return error;
-    buffer_[0] = after;
-    position_ = 1;
-  }
-  return pushes_ ? WriteOut() : 0;
-}
+void TextStream::Push() { RaiseIf(WriteOut(), __builtin_return_address(0)); }
 
 void TextStream::WriteString(std::string_view text) {
   RaiseIf(Put(text), __builtin_return_address(0));
@@ -286,9 +220,8 @@ std::uint16_t TextStream::Put(std::string_view text) {
   if (const std::uint16_t error = WritableError(); error != 0)
     return error;
   for (const char c : text) {
-    if (position_ == BufferSize)
-      if (const std::uint16_t error = WriteOut(); error != 0)
-        return error;
+    if (const std::uint16_t error = MakeRoom(); error != 0)
+      return error;
     buffer_[static_cast<std::size_t>(position_++)] = static_cast<std::uint8_t>(c);
   }
   return pushes_ ? WriteOut() : 0;
@@ -298,26 +231,16 @@ std::uint16_t TextStream::Put(std::string_view text) {
 // at the end of data or in front of 0x1A.
 void TextStream::ReadRestOfLine() {
   const void* place = __builtin_return_address(0);
-  RaiseIf(ReadableError(), place);
-  const auto next = [&](bool consume) -> int {
-    if (position_ == fill_) {
-      RaiseIf(Refill(), place);
-      if (fill_ == 0)
-        return -1;
-    }
-    const std::uint8_t byte = buffer_[static_cast<std::size_t>(position_)];
-    if (byte == CtrlZ)
-      return -1;
-    if (consume)
-      ++position_;
-    return byte;
-  };
   for (;;) {
-    const int byte = next(true);
-    if (byte < 0 || byte == '\n')
+    RaiseIf(Fetch(), place);
+    if (position_ == fill_ || buffer_[static_cast<std::size_t>(position_)] == CtrlZ)
+      return;
+    const std::uint8_t byte = buffer_[static_cast<std::size_t>(position_++)];
+    if (byte == '\n')
       return;
     if (byte == '\r') {
-      if (next(false) == '\n')
+      RaiseIf(Fetch(), place);
+      if (position_ < fill_ && buffer_[static_cast<std::size_t>(position_)] == '\n')
         ++position_;
       return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_model.h"
 #include "fake_platform.h"
 
 namespace model {
@@ -36,7 +37,7 @@ inline std::vector<fake::Call> FilterCalls(const std::string& input,
     if (fill == 0 || input[offset - fill + position] == '\x1A')
       break;
     const auto byte = static_cast<unsigned char>(input[offset - fill + position++]);
-    if (flag == 'R' && byte >= 0x7F)
+    if (flag == 'R' && Dropped(byte))
       continue;
     if (buffered == 256) {
       calls.push_back({out, true, 256});

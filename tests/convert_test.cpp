@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "byte_model.h"
 #include "call_model.h"
 #include "fake_platform.h"
 #include "io_error.h"
@@ -162,10 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConvertDriver, OtherModeLettersLeaveTheOutputEmpty) { EXPECT_EQ(Convert("abc", 'X', {}), ""); }
 
-TEST(ConvertDriver, ClosesBothFiles) {
+TEST(ConvertDriver, ClosesBothFilesOutputFirst) {
   Convert("abc", 'U', {});
   EXPECT_EQ(FileIn.state(), TextStream::State::Closed);
   EXPECT_EQ(FileOut.state(), TextStream::State::Closed);
+  EXPECT_EQ(fake::Current().closed, (std::vector<std::string>{"out.txt", "in.txt"}));
 }
 
 TEST(ConvertDriver, MissingInputFailsBeforeTheOutputIsTouched) {
@@ -205,6 +208,111 @@ TEST(CaseSteps, TouchOnlyAsciiLetters) {
     EXPECT_EQ(LowCase(byte), upper ? b + 0x20 : b) << b;
     EXPECT_EQ(UpCase(byte), lower ? b - 0x20 : b) << b;
   }
+}
+
+// The kernels, each form on its own, against the byte model.
+struct Kernels {
+  std::string name;
+  void (*upper)(const std::uint8_t*, std::uint8_t*, std::size_t);
+  std::size_t (*symbols)(const std::uint8_t*, std::uint8_t*, std::size_t);
+  bool (*capitalize)(const std::uint8_t*, std::uint8_t*, std::size_t, bool);
+};
+
+void PrintTo(const Kernels& k, std::ostream* os) { *os << k.name; }
+
+// What a kernel wrote for a mode, and for sentence case the Period it left;
+// bytes of out past what it should write must stay untouched.
+struct KernelResult {
+  std::string written;
+  bool period;
+  bool untouchedAfter;
+};
+
+KernelResult RunKernel(const Kernels& k, char mode, const std::string& input, bool period) {
+  constexpr std::uint8_t Guard = 0xA5;
+  const auto* in = reinterpret_cast<const std::uint8_t*>(input.data());
+  std::vector<std::uint8_t> out(input.size() + 64, Guard);
+  std::size_t size = input.size();
+  if (mode == 'U')
+    k.upper(in, out.data(), input.size());
+  else if (mode == 'R')
+    size = k.symbols(in, out.data(), input.size());
+  else
+    period = k.capitalize(in, out.data(), input.size(), period);
+  // Removal may store into the n bytes it was given; nothing goes past them.
+  const std::size_t limit = mode == 'R' ? input.size() : size;
+  const bool untouched = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(limit), out.end(),
+                                     [](std::uint8_t b) { return b == Guard; });
+  return {std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size)), period,
+          untouched};
+}
+
+void ExpectLikeTheModel(const Kernels& k, const std::string& input, const std::string& where) {
+  for (const char mode : {'U', 'R', 'C'}) {
+    for (const bool period : {true, false}) {
+      bool expectedPeriod = period;
+      const std::string expected = model::Apply(input, mode, expectedPeriod);
+      const KernelResult result = RunKernel(k, mode, input, period);
+      ASSERT_EQ(Printable(result.written), Printable(expected))
+          << k.name << " " << mode << " " << where << " period " << period;
+      ASSERT_TRUE(result.untouchedAfter) << k.name << " " << mode << " " << where;
+      if (mode == 'C') {
+        ASSERT_EQ(result.period, expectedPeriod) << k.name << " " << where;
+      }
+    }
+  }
+}
+
+class KernelTest : public testing::TestWithParam<Kernels> {};
+
+// All 256 byte values in order and shuffled, at every alignment to a
+// vector and every length up to a little more than a buffer.
+TEST_P(KernelTest, EveryByteAtEveryAlignmentAndLength) {
+  std::string bytes = Bytes(0, 255) + Bytes(0, 255);
+  std::string shuffled = bytes;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  bytes += shuffled;
+  for (std::size_t offset = 0; offset < 16; ++offset)
+    for (std::size_t length = 0; length <= 300; ++length)
+      ExpectLikeTheModel(GetParam(), bytes.substr(offset * 37, length),
+                         "at " + std::to_string(offset * 37) + ", " + std::to_string(length));
+}
+
+// Where the fast forms split the text: the state of a sentence must cross
+// every 16- and 64-byte step, whatever lies between the mark and the letter.
+TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
+  const std::vector<std::string> inputs = {
+      std::string(63, 'x') + ".y" + std::string(64, 'Z'),
+      std::string(64, 'x') + "." + std::string(64, 'Z'),
+      "." + std::string(200, ' ') + "ab",
+      "!" + std::string(127, '\xE1') + "q?",
+      std::string(130, 'A') + "?" + std::string(63, '1') + "b.",
+      std::string(250, '.') + "aBc",
+      std::string(17, '\x7F') + std::string(15, '~') + std::string(40, '\x80') + "k",
+  };
+  for (const std::string& input : inputs) ExpectLikeTheModel(GetParam(), input, Printable(input));
+}
+
+std::vector<Kernels> Forms() {
+  std::vector<Kernels> forms = {
+      {"scalar", kernel::scalar::Upper, kernel::scalar::Symbols, kernel::scalar::Capitalize}};
+#if TEXTCONV_FAST_KERNELS
+  forms.push_back({"fast", kernel::fast::Upper, kernel::fast::Symbols, kernel::fast::Capitalize});
+#endif
+  return forms;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(Forms()),
+                         [](const auto& param) { return param.param.name; });
+
+TEST(KernelTest, LeadingDroppedStopsAtTheFirstKeptByte) {
+  const auto count = [](const std::string& text) {
+    return kernel::LeadingDropped(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  EXPECT_EQ(count(""), 0u);
+  EXPECT_EQ(count("a\xFF"), 0u);
+  EXPECT_EQ(count("\x7F\xFF\x80~\xFF"), 3u);
+  EXPECT_EQ(count("\x7F\xFF"), 2u);
 }
 
 }  // namespace

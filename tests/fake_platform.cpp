@@ -121,6 +121,7 @@ std::uint16_t Close(Handle handle) {
   if (entry == nullptr)
     return ioerr::InvalidHandle;
   const std::uint16_t error = fake::ErrorFor(TheState.closeErrors, entry->name);
+  TheState.closed.push_back(entry->name);
   entry->name.clear();
   return error;
 }

@@ -29,6 +29,7 @@ struct Call {
 struct State {
   std::map<std::string, Bytes> files;
   std::vector<Call> calls;
+  std::vector<std::string> closed;  // names, in the order their handles were released
   // Sizes the reads hand over at most, taken in turn; empty means no limit.
   std::vector<std::int32_t> readChunks;
   std::map<std::string, std::uint16_t> openErrors;  // by name, for open and create

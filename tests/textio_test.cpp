@@ -2,48 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
+#include "convert.h"
 #include "fake_platform.h"
 #include "io_error.h"
 
 namespace {
-
-constexpr TextStream::Transfer::KeptTable NoneKept{};
-
-// One byte operation through a view of its own, which it leaves at once. A
-// stream that is only read is paired with a closed one, which nothing is
-// written to.
-bool AtEndOf(TextStream& stream) {
-  TextStream none;
-  TextStream::Transfer io(stream, none, &NoneKept);
-  const bool atEnd = io.AtEnd();
-  io.Leave();
-  return atEnd;
-}
-
-// Every read is answered by a write call; here it keeps nothing.
-std::uint8_t ReadFrom(TextStream& stream) {
-  TextStream none;
-  TextStream::Transfer io(stream, none, &NoneKept);
-  const std::uint8_t byte = io.ReadByte();
-  io.WriteByteIf(0, byte);
-  io.Leave();
-  return byte;
-}
-
-// A view writes only what it has read, and its writes take effect at the
-// next end test, so a lone byte comes from a file of its own.
-void WriteTo(TextStream& stream, std::uint8_t byte) {
-  fake::Current().files["byte"] = {byte};
-  TextStream source;
-  source.Bind("byte");
-  source.OpenRead();
-  TextStream::Transfer io(source, stream);
-  io.WriteByte(io.ReadByte());
-  io.AtEnd();
-}
 
 std::vector<std::int32_t> WriteSizes(const std::string& file) {
   std::vector<std::int32_t> sizes;
@@ -72,13 +39,8 @@ class StreamTest : public testing::Test {
   }
 
   std::string Rest() {
-    TextStream none;
-    TextStream::Transfer io(stream, none, &NoneKept);
     std::string rest;
-    while (!io.AtEnd()) {
-      rest += static_cast<char>(io.ReadByte());
-      io.WriteByteIf(0, 0);
-    }
+    while (!stream.AtEnd()) rest += static_cast<char>(stream.ReadByte());
     return rest;
   }
 
@@ -89,8 +51,8 @@ TEST_F(StreamTest, CtrlZFirstMeansAtEndBeforeAnyRead) {
   Reader(
       "\x1A"
       "abc");
-  EXPECT_TRUE(AtEndOf(stream));
-  EXPECT_TRUE(AtEndOf(stream)) << "the 0x1A byte is not consumed";
+  EXPECT_TRUE(stream.AtEnd());
+  EXPECT_TRUE(stream.AtEnd()) << "the 0x1A byte is not consumed";
 }
 
 TEST_F(StreamTest, CtrlZAfterARefillEndsTheInputForGood) {
@@ -98,14 +60,14 @@ TEST_F(StreamTest, CtrlZAfterARefillEndsTheInputForGood) {
          "\x1A"
          "bcd");
   EXPECT_EQ(Rest(), std::string(300, 'a'));
-  EXPECT_TRUE(AtEndOf(stream));
+  EXPECT_TRUE(stream.AtEnd());
 }
 
 TEST_F(StreamTest, ReadPastTheEndGivesCtrlZ) {
   Reader("a");
-  EXPECT_EQ(ReadFrom(stream), 'a');
-  EXPECT_TRUE(AtEndOf(stream));
-  EXPECT_EQ(ReadFrom(stream), CtrlZ);
+  EXPECT_EQ(stream.ReadByte(), 'a');
+  EXPECT_TRUE(stream.AtEnd());
+  EXPECT_EQ(stream.ReadByte(), CtrlZ);
 }
 
 TEST_F(StreamTest, BytesComeThroughUntranslated) {
@@ -157,24 +119,37 @@ struct BlockCase {
 
 class BlockTest : public StreamTest, public testing::WithParamInterface<BlockCase> {};
 
+void WriteBytes(TextStream& out, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) out.WriteByte('x');
+}
+
+// Spans of at most 100 bytes, so that some end inside the buffer and some
+// at its end.
+void WriteSpans(TextStream& out, std::int32_t count) {
+  for (auto left = static_cast<std::size_t>(count); left != 0;) {
+    const auto room = out.WriteRoom();
+    const std::size_t n = std::min({room.size(), left, std::size_t{100}});
+    std::fill_n(room.begin(), n, 'x');
+    out.Commit(n);
+    left -= n;
+  }
+}
+
 // A full buffer waits for the next byte before it is written out.
 TEST_P(BlockTest, FileIsWrittenInWholeBlocksAndTheRestAtClose) {
   const BlockCase& c = GetParam();
-  Reader(std::string(static_cast<std::size_t>(c.bytes), 'x'));
-  TextStream out;
-  out.Bind("out");
-  out.Create();
-  {
-    TextStream::Transfer io(stream, out);
-    while (!io.AtEnd()) io.WriteByte(io.ReadByte());
+  for (const auto write : {WriteBytes, WriteSpans}) {
+    fake::Reset();
+    Writer();
+    write(stream, c.bytes);
+    EXPECT_EQ(WriteSizes("out"), c.whileWriting);
+    stream.Close();
+    std::vector<std::int32_t> all = c.whileWriting;
+    if (c.atClose != 0)
+      all.push_back(c.atClose);
+    EXPECT_EQ(WriteSizes("out"), all);
+    EXPECT_EQ(fake::Current().files["out"], fake::Bytes(static_cast<std::size_t>(c.bytes), 'x'));
   }
-  EXPECT_EQ(WriteSizes("out"), c.whileWriting);
-  out.Close();
-  std::vector<std::int32_t> all = c.whileWriting;
-  if (c.atClose != 0)
-    all.push_back(c.atClose);
-  EXPECT_EQ(WriteSizes("out"), all);
-  EXPECT_EQ(fake::Current().files["out"], fake::Bytes(static_cast<std::size_t>(c.bytes), 'x'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BlockTest,
@@ -187,12 +162,51 @@ TEST_F(StreamTest, StandardOutputIsHandedOverAfterEveryWrite) {
   StartStandardStreams();
   StdOut.WriteString("Missing or wrong parameters");
   StdOut.WriteLineEnd();
-  WriteTo(StdOut, '!');
-  EXPECT_EQ(WriteSizes(fake::StdOutName), (std::vector<std::int32_t>{27, 2, 1}));
+  StdOut.WriteByte('!');
+  WriteSpans(StdOut, 2);
+  EXPECT_EQ(WriteSizes(fake::StdOutName), (std::vector<std::int32_t>{27, 2, 1, 1, 1}));
   StdErr.WriteString(std::string(600, 'e'));
   EXPECT_EQ(WriteSizes(fake::StdErrName), (std::vector<std::int32_t>{256, 256, 88}));
   EXPECT_EQ(fake::Current().files[fake::StdOutName],
-            fake::ToBytes("Missing or wrong parameters\r\n!"));
+            fake::ToBytes("Missing or wrong parameters\r\n!xx"));
+}
+
+TEST_F(StreamTest, ClosingAStandardStreamKeepsItsHandle) {
+  StartStandardStreams();
+  StdOut.Close();
+  StdIn.Close();
+  EXPECT_TRUE(fake::Current().closed.empty());
+}
+
+TEST_F(StreamTest, ReadSpanEndsAtTheBufferOrACtrlZAndRefillsOnlyWhenUsedUp) {
+  Reader(std::string(300, 'a') + "\x1A" + "b");
+  const auto first = stream.ReadSpan();
+  EXPECT_EQ(first.size(), 256u);
+  stream.Consume(100);
+  EXPECT_EQ(stream.ReadSpan().size(), 156u);
+  stream.Consume(156);
+  EXPECT_EQ(stream.ReadSpan().size(), 44u) << "up to the 0x1A of the second block";
+  stream.Consume(44);
+  EXPECT_TRUE(stream.ReadSpan().empty());
+  EXPECT_TRUE(stream.ReadSpan().empty()) << "the 0x1A is never consumed";
+  EXPECT_EQ(fake::Current().calls,
+            (std::vector<fake::Call>{{"in", false, 256}, {"in", false, 46}}));
+  EXPECT_TRUE(stream.AtEnd());
+}
+
+TEST_F(StreamTest, ReadSpanAtTheEndOfDataReadsOnceEachTime) {
+  Reader("");
+  EXPECT_TRUE(stream.ReadSpan().empty());
+  EXPECT_EQ(fake::Current().calls, (std::vector<fake::Call>{{"in", false, 0}}));
+}
+
+TEST_F(StreamTest, FailedWriteOutWinsOverAFailedClose) {
+  fake::Current().capacity["out"] = 0;
+  fake::Current().closeErrors["out"] = 6;
+  Writer();
+  stream.WriteByte('x');
+  EXPECT_EQ(ErrorOf([&] { stream.Close(); }), 101);
+  EXPECT_EQ(fake::Current().closed, (std::vector<std::string>{"out"}));
 }
 
 TEST_F(StreamTest, StandardStreamClosedAtStartIsAnInvalidHandle) {
@@ -205,7 +219,8 @@ TEST_F(StreamTest, StandardStreamClosedAtStartIsAnInvalidHandle) {
 
 struct MisuseCase {
   std::string name;
-  std::function<void(TextStream&)> prepare;
+  // Brings a stream into the state to test and returns it.
+  std::function<TextStream&(TextStream&)> prepare;
   std::function<void(TextStream&)> operation;
   std::uint16_t number;
 };
@@ -216,24 +231,47 @@ class MisuseTest : public StreamTest, public testing::WithParamInterface<MisuseC
 
 TEST_P(MisuseTest, RaisesItsNumber) {
   fake::Current().files["in"] = fake::ToBytes("abc");
-  GetParam().prepare(stream);
-  EXPECT_EQ(ErrorOf([&] { GetParam().operation(stream); }), GetParam().number);
+  TextStream& prepared = GetParam().prepare(stream);
+  EXPECT_EQ(ErrorOf([&] { GetParam().operation(prepared); }), GetParam().number);
 }
 
-const auto Unbound = [](TextStream&) {};
-const auto Closed = [](TextStream& s) { s.Bind("in"); };
-const auto Reading = [](TextStream& s) {
+TextStream& Unbound(TextStream& s) { return s; }
+TextStream& Closed(TextStream& s) {
+  s.Bind("in");
+  return s;
+}
+TextStream& Reading(TextStream& s) {
   s.Bind("in");
   s.OpenRead();
-};
-const auto Writing = [](TextStream& s) {
+  return s;
+}
+TextStream& Writing(TextStream& s) {
   s.Bind("out");
   s.Create();
-};
-const auto AtEnd = [](TextStream& s) { AtEndOf(s); };
-const auto ReadByte = [](TextStream& s) { ReadFrom(s); };
+  return s;
+}
+TextStream& Missing(TextStream& s) {
+  s.Bind("nothere");
+  return s;
+}
+// Removal that ends on a full output buffer and a dropped byte leaves the
+// output still writing.
+TextStream& FilledBySymbols(TextStream&) {
+  fake::Current().files["full"] = fake::ToBytes(std::string(256, 'a') + "\xFF");
+  FileIn.Bind("full");
+  FileIn.OpenRead();
+  FileOut.Bind("out");
+  FileOut.Create();
+  ConvSymbols();
+  return FileOut;
+}
+
+const auto AtEnd = [](TextStream& s) { s.AtEnd(); };
+const auto ReadByte = [](TextStream& s) { s.ReadByte(); };
+const auto ReadSpan = [](TextStream& s) { s.ReadSpan(); };
 const auto ReadLine = [](TextStream& s) { s.ReadRestOfLine(); };
-const auto WriteByte = [](TextStream& s) { WriteTo(s, 'a'); };
+const auto WriteByte = [](TextStream& s) { s.WriteByte('a'); };
+const auto WriteRoom = [](TextStream& s) { s.WriteRoom(); };
 const auto WriteLine = [](TextStream& s) { s.WriteLineEnd(); };
 const auto Close = [](TextStream& s) { s.Close(); };
 const auto OpenRead = [](TextStream& s) { s.OpenRead(); };
@@ -244,20 +282,24 @@ INSTANTIATE_TEST_SUITE_P(States, MisuseTest,
                                          MisuseCase{"AtEndWriting", Writing, AtEnd, 104},
                                          MisuseCase{"ReadClosed", Closed, ReadByte, 103},
                                          MisuseCase{"ReadWriting", Writing, ReadByte, 104},
+                                         MisuseCase{"ReadSpanClosed", Closed, ReadSpan, 103},
+                                         MisuseCase{"ReadSpanWriting", Writing, ReadSpan, 104},
                                          MisuseCase{"ReadLineWriting", Writing, ReadLine, 104},
+                                         MisuseCase{"ReadAfterRemovalFilledTheOutput",
+                                                    FilledBySymbols, ReadByte, 104},
                                          MisuseCase{"WriteClosed", Closed, WriteByte, 103},
                                          MisuseCase{"WriteReading", Reading, WriteByte, 105},
+                                         MisuseCase{"WriteRoomClosed", Closed, WriteRoom, 103},
+                                         MisuseCase{"WriteRoomReading", Reading, WriteRoom, 105},
                                          MisuseCase{"WriteLineReading", Reading, WriteLine, 105},
                                          MisuseCase{"CloseClosed", Closed, Close, 103},
-                                         MisuseCase{"OpenMissing",
-                                                    [](TextStream& s) { s.Bind("nothere"); },
-                                                    OpenRead, 2}),
+                                         MisuseCase{"OpenMissing", Missing, OpenRead, 2}),
                          [](const auto& param) { return param.param.name; });
 
 TEST_F(StreamTest, FailedWriteOutAtCloseStillReleasesTheFile) {
   fake::Current().capacity["out"] = 10;
   Writer();
-  for (int i = 0; i < 20; ++i) WriteTo(stream, 'x');
+  for (int i = 0; i < 20; ++i) stream.WriteByte('x');
   EXPECT_EQ(ErrorOf([&] { stream.Close(); }), 101);
   EXPECT_EQ(stream.state(), TextStream::State::Closed);
   EXPECT_EQ(fake::Current().files["out"], fake::Bytes(10, 'x'));
@@ -269,7 +311,7 @@ TEST_F(StreamTest, PlatformErrorsPassThroughWithTheirNumbers) {
   fake::Current().openErrors["out"] = 3;
   fake::Current().closeErrors["in"] = 6;
   Reader("abc");
-  EXPECT_EQ(ErrorOf([&] { AtEndOf(stream); }), 162);
+  EXPECT_EQ(ErrorOf([&] { stream.AtEnd(); }), 162);
   EXPECT_EQ(ErrorOf([&] { stream.Close(); }), 6);
   stream.Bind("out");
   EXPECT_EQ(ErrorOf([&] { stream.Create(); }), 3);
@@ -278,10 +320,10 @@ TEST_F(StreamTest, PlatformErrorsPassThroughWithTheirNumbers) {
 
 TEST_F(StreamTest, CreatingAnOpenStreamClosesItFirst) {
   Writer();
-  WriteTo(stream, 'k');
+  stream.WriteByte('k');
   stream.Create();
   EXPECT_EQ(WriteSizes("out"), (std::vector<std::int32_t>{1})) << "the close wrote out 'k'";
-  WriteTo(stream, 'm');
+  stream.WriteByte('m');
   stream.Close();
   EXPECT_EQ(fake::Current().files["out"], fake::ToBytes("m"));
 }

@@ -1,0 +1,175 @@
+// The filters' byte rules over spans: the scalar reference forms, and on
+// x86-64 the same rules 16 or 64 bytes a step with SSE2, which every x86-64
+// processor has.
+#include "convert.h"
+
+#if TEXTCONV_FAST_KERNELS
+#include <emmintrin.h>
+#endif
+
+namespace kernel {
+namespace {
+
+constexpr bool Kept(std::uint8_t Ch) { return Ch < 0x7F; }
+constexpr bool IsLetter(std::uint8_t Ch) { return LowCase(Ch) != UpCase(Ch); }
+constexpr bool IsMark(std::uint8_t Ch) { return Ch == '!' || Ch == '.' || Ch == '?'; }
+
+}  // namespace
+
+std::size_t LeadingDropped(const std::uint8_t* in, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && !Kept(in[i])) ++i;
+  return i;
+}
+
+namespace scalar {
+
+void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = UpCase(in[i]);
+}
+
+std::size_t Symbols(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (Kept(in[i]))
+      out[kept++] = in[i];
+  return kept;
+}
+
+bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t Ch = in[i];
+    if (IsMark(Ch)) {
+      out[i] = Ch;
+      Period = true;
+    } else if (IsLetter(Ch)) {
+      out[i] = Period ? UpCase(Ch) : LowCase(Ch);
+      Period = false;
+    } else {
+      out[i] = Ch;
+    }
+  }
+  return Period;
+}
+
+}  // namespace scalar
+
+#if TEXTCONV_FAST_KERNELS
+namespace fast {
+namespace {
+
+__m128i Load(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+void Store(std::uint8_t* at, __m128i bytes) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+}
+__m128i Each(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+// 0xFF in each byte from low to high, 0 elsewhere: an unsigned range test,
+// which SSE2 has only as a minimum.
+__m128i InRange(__m128i bytes, std::uint8_t low, std::uint8_t high) {
+  const __m128i offset = _mm_sub_epi8(bytes, Each(low));
+  return _mm_cmpeq_epi8(_mm_min_epu8(offset, Each(static_cast<std::uint8_t>(high - low))), offset);
+}
+
+// The 16 bits of a mask of movemask's order, back as 0xFF or 0 a byte.
+__m128i SpreadBits(std::uint32_t bits) {
+  __m128i spread = _mm_cvtsi32_si128(static_cast<int>(bits));
+  spread = _mm_unpacklo_epi8(spread, spread);
+  spread = _mm_unpacklo_epi16(spread, spread);
+  spread = _mm_unpacklo_epi32(spread, spread);  // the low byte 8 times, then the high one
+  const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+}
+
+std::uint64_t Mask(__m128i bytes, int quarter) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(bytes))} << (16 * quarter);
+}
+
+// Sentence case of 64 bytes. Period before each byte is a carry chain: a
+// mark sets it, a letter clears it, any other byte passes it on. With the
+// masks of letters and marks, adding the marks to the bytes that are not
+// letters carries exactly so, one bit a byte, and the sum's bits against
+// those of its two terms give the carry into each bit.
+bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
+  __m128i bytes[4];
+  __m128i letters[4];
+  std::uint64_t letterBits = 0;
+  std::uint64_t markBits = 0;
+  for (int q = 0; q < 4; ++q) {
+    bytes[q] = Load(in + 16 * q);
+    letters[q] = InRange(_mm_or_si128(bytes[q], Each(0x20)), 'a', 'z');
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes[q], Each('.')), _mm_cmpeq_epi8(bytes[q], Each('!'))),
+        _mm_cmpeq_epi8(bytes[q], Each('?')));
+    letterBits |= Mask(letters[q], q);
+    markBits |= Mask(marks, q);
+  }
+  const std::uint64_t others = ~letterBits;
+  std::uint64_t sum = 0;
+  std::uint64_t total = 0;
+  const bool carriedOnce = __builtin_add_overflow(others, markBits, &sum);
+  const bool carriedTwice = __builtin_add_overflow(sum, std::uint64_t{Period}, &total);
+  const std::uint64_t periodBits = total ^ others ^ markBits;
+  for (int q = 0; q < 4; ++q) {
+    const __m128i caseBit = _mm_and_si128(letters[q], Each(0x20));
+    const __m128i raised = SpreadBits(static_cast<std::uint32_t>(periodBits >> (16 * q)) & 0xFFFF);
+    // Every letter lowered, then those that begin a sentence raised.
+    const __m128i lowered = _mm_or_si128(bytes[q], caseBit);
+    Store(out + 16 * q, _mm_xor_si128(lowered, _mm_and_si128(raised, caseBit)));
+  }
+  return carriedOnce || carriedTwice;
+}
+
+// Stores the byte either way and moves on only when it is kept, so that
+// random text costs no mispredicted branches. The stores stay inside the
+// first n bytes of out.
+std::size_t Compact(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    out[kept] = in[i];
+    kept += Kept(in[i]);
+  }
+  return kept;
+}
+
+}  // namespace
+
+void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = Load(in + i);
+    const __m128i lower = InRange(bytes, 'a', 'z');
+    Store(out + i, _mm_sub_epi8(bytes, _mm_and_si128(lower, Each(0x20))));
+  }
+  scalar::Upper(in + i, out + i, n - i);
+}
+
+// Sixteen kept bytes are copied whole; a block with any dropped byte is
+// compacted a byte at a time.
+std::size_t Symbols(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  std::size_t kept = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = Load(in + i);
+    if (_mm_movemask_epi8(InRange(bytes, 0, 0x7E)) == 0xFFFF) {
+      Store(out + kept, bytes);
+      kept += 16;
+    } else {
+      kept += Compact(in + i, out + kept, 16);
+    }
+  }
+  return kept + Compact(in + i, out + kept, n - i);
+}
+
+bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) Period = Capitalize64(in + i, out + i, Period);
+  return scalar::Capitalize(in + i, out + i, n - i, Period);
+}
+
+}  // namespace fast
+#endif
+
+}  // namespace kernel
