@@ -7,3 +7,24 @@ function(textconv_settings target)
     -fno-omit-frame-pointer -fno-optimize-sibling-calls)
   target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
 endfunction()
+
+# The hardening Debian checks a package's programs for: fortified C library
+# calls, and relocations bound at start and then made read-only. The
+# sanitizer builds turn it off, as the sanitizers do not see through the
+# fortified calls; so does the Windows build, whose fortified calls would need
+# another runtime library, and whose linker has no such relocation options.
+option(TEXTCONV_HARDENING "Fortify C library calls and bind relocations at start (Linux)" ON)
+
+function(textconv_hardening target)
+  if(NOT TEXTCONV_HARDENING OR WIN32)
+    return()
+  endif()
+  # Fortification needs optimisation. A compiler may define it already, in
+  # another level: -U first keeps the build free of redefinition warnings.
+  target_compile_options(${target} PRIVATE
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  endif()
+endfunction()

@@ -16,6 +16,8 @@ struct ScanCase {
 };
 
 void PrintTo(const ScanCase& c, std::ostream* os) {
+  if (c.arguments.empty())
+    *os << "NoArguments";
   for (const std::string& argument : c.arguments) *os << '[' << argument << ']';
 }
 
@@ -63,12 +65,14 @@ struct SplitCase {
   std::vector<std::string> arguments;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << '[' << c.line << ']'; }
+// Shown as a C string literal: a test name must stay printable text, and some
+// lines hold tabs, control bytes and bytes from 0x80 up.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, SplitsLikeTheConsole) {
-  EXPECT_EQ(SplitCommandLine(GetParam().line), GetParam().arguments) << GetParam().line;
+  EXPECT_EQ(SplitCommandLine(GetParam().line), GetParam().arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(
