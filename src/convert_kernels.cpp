@@ -1,6 +1,8 @@
 // The filters' byte rules over spans: the scalar reference forms, and on
 // x86-64 the same rules 16 or 64 bytes a step with SSE2, which every x86-64
 // processor has.
+#include <array>
+
 #include "convert.h"
 
 #if TEXTCONV_FAST_KERNELS
@@ -122,14 +124,37 @@ bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
   return carriedOnce || carriedTwice;
 }
 
+// Whether each byte is kept, as a table: a load is off the chain from one
+// byte's place in the output to the next, where a compare and a flag made
+// into a number were measured a fifth slower.
+constexpr std::array<std::uint8_t, 256> KeptBytes = [] {
+  std::array<std::uint8_t, 256> kept{};
+  for (unsigned b = 0; b < 256; ++b) kept[b] = Kept(static_cast<std::uint8_t>(b));
+  return kept;
+}();
+
 // Stores the byte either way and moves on only when it is kept, so that
 // random text costs no mispredicted branches. The stores stay inside the
 // first n bytes of out.
-std::size_t Compact(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+[[gnu::always_inline]] inline std::size_t Compact(const std::uint8_t* in, std::uint8_t* out,
+                                                  std::size_t n) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    out[kept] = in[i];
-    kept += Kept(in[i]);
+    const std::uint8_t Ch = in[i];
+    out[kept] = Ch;
+    kept += KeptBytes[Ch];
+  }
+  return kept;
+}
+
+// Unrolled: as a loop of its own, the 16 steps ran at half the speed.
+std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out) {
+  std::size_t kept = 0;
+#pragma GCC unroll 16
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::uint8_t Ch = in[i];
+    out[kept] = Ch;
+    kept += KeptBytes[Ch];
   }
   return kept;
 }
@@ -157,7 +182,7 @@ std::size_t Symbols(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
       Store(out + kept, bytes);
       kept += 16;
     } else {
-      kept += Compact(in + i, out + kept, 16);
+      kept += Compact16(in + i, out + kept);
     }
   }
   return kept + Compact(in + i, out + kept, n - i);
