@@ -27,6 +27,7 @@ class WindowsStart : public EndToEnd {
   RunResult Start(std::vector<std::string> helperWords, const std::vector<std::string>& arguments) {
     RunOptions options;
     options.program = std::getenv("TEXTCONV_RUN_WITH_HANDLES");
+    // Wine's CreateProcess takes the program's Linux path as it is.
     helperWords.emplace_back(std::getenv("TEXTCONV_EXE"));
     helperWords.insert(helperWords.end(), arguments.begin(), arguments.end());
     options.arguments = std::move(helperWords);
