@@ -21,12 +21,14 @@ class WindowsStart : public EndToEnd {
     EndToEnd::SetUp();
     if (!OnWindows())
       GTEST_SKIP() << "a Windows helper starts the program";
+    helper = std::getenv("TEXTCONV_RUN_WITH_HANDLES");
+    ASSERT_NE(helper, nullptr) << "TEXTCONV_RUN_WITH_HANDLES names the helper";
   }
 
   // The helper's words before the program, then the program's arguments.
   RunResult Start(std::vector<std::string> helperWords, const std::vector<std::string>& arguments) {
     RunOptions options;
-    options.program = std::getenv("TEXTCONV_RUN_WITH_HANDLES");
+    options.program = helper;
     // Wine's CreateProcess takes the program's Linux path as it is.
     helperWords.emplace_back(std::getenv("TEXTCONV_EXE"));
     helperWords.insert(helperWords.end(), arguments.begin(), arguments.end());
@@ -34,6 +36,8 @@ class WindowsStart : public EndToEnd {
     options.directory = dir;
     return RunProgram(options);
   }
+
+  const char* helper = nullptr;
 };
 
 struct HandleCase {
