@@ -32,6 +32,21 @@ std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size)
 // Some consoles report fewer bytes than they were given for a complete write.
 bool ShortWriteAccepted(Handle handle);
 
+// A console with one of these output code pages counts what it wrote in its
+// own units, not in bytes: a short write to it is complete.
+constexpr bool ShortWriteCompleteOnCodePage(std::uint32_t codePage) {
+  switch (codePage) {
+    case 1200:   // UTF-16 little endian
+    case 1201:   // UTF-16 big endian
+    case 12000:  // UTF-32 little endian
+    case 12001:  // UTF-32 big endian
+    case 65000:  // UTF-7
+    case 65001:  // UTF-8
+      return true;
+    default: return false;
+  }
+}
+
 // The whole command line as one string, where the platform hands it over that
 // way; otherwise the program takes the argument vector as it is.
 std::optional<std::string> CommandLine();

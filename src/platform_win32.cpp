@@ -5,25 +5,35 @@
 
 #include <algorithm>
 
+#include "ioerrors.h"
 #include "platform.h"
 
 namespace {
 
-// Windows system error codes onto I/O error numbers.
+struct CodeMapping {
+  DWORD code;
+  std::uint16_t number;
+};
+
+// Windows system error codes onto I/O error numbers, where a code does not
+// keep its own number (cut to 16 bits).
+constexpr CodeMapping CodeTable[] = {
+    {ERROR_SHARING_VIOLATION, ioerr::AccessDenied},
+    {ERROR_DIR_NOT_EMPTY, ioerr::AccessDenied},
+    {ERROR_ALREADY_EXISTS, ioerr::AccessDenied},
+    {ERROR_DISK_FULL, ioerr::DiskFull},
+    {ERROR_FILENAME_EXCED_RANGE, ioerr::InvalidFilename},
+};
+// The device errors from "write protected" to "general failure" become 150 to 162.
+constexpr DWORD DeviceErrorOffset = 131;
+
 std::uint16_t ErrorNumber(DWORD code) {
-  if (code >= 19 && code <= 31)
-    return static_cast<std::uint16_t>(code + 131);
-  switch (code) {
-    case 32:   // sharing violation
-    case 145:  // directory not empty
-    case 183:  // already exists
-      return 5;
-    case 112:  // disk full
-      return 101;
-    case 206:  // name too long
-      return 3;
-    default: return static_cast<std::uint16_t>(code & 0xFFFF);
-  }
+  if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE)
+    return static_cast<std::uint16_t>(code + DeviceErrorOffset);
+  for (const CodeMapping& mapping : CodeTable)
+    if (mapping.code == code)
+      return mapping.number;
+  return static_cast<std::uint16_t>(code & 0xFFFF);
 }
 
 std::uint16_t LastError() { return ErrorNumber(GetLastError()); }
@@ -46,18 +56,6 @@ std::uint16_t Opened(HANDLE handle, platform::Handle& result) {
     return LastError();
   result = FromWin32(handle);
   return 0;
-}
-
-bool IsUnicodeCodePage(UINT codePage) {
-  switch (codePage) {
-    case 1200:
-    case 1201:
-    case 12000:
-    case 12001:
-    case 65000:
-    case 65001: return true;
-    default: return false;
-  }
 }
 
 }  // namespace
@@ -102,11 +100,10 @@ std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size)
   return static_cast<std::int32_t>(count);
 }
 
-// Such a console counts what it wrote in its own units, not in bytes.
 bool ShortWriteAccepted(Handle handle) {
   DWORD mode = 0;
   return GetFileType(ToWin32(handle)) == FILE_TYPE_CHAR && GetConsoleMode(ToWin32(handle), &mode) &&
-         IsUnicodeCodePage(GetConsoleOutputCP());
+         ShortWriteCompleteOnCodePage(GetConsoleOutputCP());
 }
 
 std::uint16_t Close(Handle handle) { return CloseHandle(ToWin32(handle)) ? 0 : LastError(); }

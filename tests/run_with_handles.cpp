@@ -1,0 +1,161 @@
+// Test helper for the Windows build: starts a program with the standard
+// handles chosen, waits for it and ends with its exit status.
+//
+//   run_with_handles [serve NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]
+//
+// IN is "own" (this helper's), "none" (a null handle) or "ended" (a pipe whose
+// writing end is already closed); OUT and ERR are "own" or "none". With
+// "serve", the helper is the server of the named pipe \\.\pipe\NAME: it writes
+// TEXT to the first client and closes its end. A program still running after
+// 30 seconds is ended, and the status is then 124; 125 is the helper's own
+// failure.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int TimedOut = 124;
+constexpr int HelperFailed = 125;
+constexpr DWORD Patience = 30000;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "run_with_handles: %s failed (%lu)\n", what, GetLastError());
+  std::exit(HelperFailed);
+}
+
+HANDLE Inheritable(HANDLE handle) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS))
+    Fail("DuplicateHandle");
+  return copy;
+}
+
+HANDLE EndedPipe() {
+  HANDLE reading = nullptr;
+  HANDLE writing = nullptr;
+  if (!CreatePipe(&reading, &writing, nullptr, 0))
+    Fail("CreatePipe");
+  CloseHandle(writing);
+  const HANDLE result = Inheritable(reading);
+  CloseHandle(reading);
+  return result;
+}
+
+HANDLE Chosen(const char* choice, DWORD own) {
+  if (std::strcmp(choice, "none") == 0)
+    return nullptr;
+  if (std::strcmp(choice, "ended") == 0)
+    return EndedPipe();
+  if (std::strcmp(choice, "own") == 0)
+    return Inheritable(GetStdHandle(own));
+  std::fprintf(stderr, "run_with_handles: unknown handle choice %s\n", choice);
+  std::exit(HelperFailed);
+}
+
+// Quoted whole: the program under test splits at blanks outside quotes.
+std::string CommandLine(char** words, int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0)
+      line += ' ';
+    line += '"';
+    line += words[i];
+    line += '"';
+  }
+  return line;
+}
+
+HANDLE CreateServer(const char* name) {
+  const std::string path = std::string("\\\\.\\pipe\\") + name;
+  const HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+                                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE)
+    Fail("CreateNamedPipe");
+  return pipe;
+}
+
+// False when the program ended, or took too long, without connecting.
+bool Connected(HANDLE pipe, OVERLAPPED& overlapped, HANDLE process) {
+  if (ConnectNamedPipe(pipe, &overlapped) || GetLastError() == ERROR_PIPE_CONNECTED)
+    return true;
+  if (GetLastError() != ERROR_IO_PENDING)
+    Fail("ConnectNamedPipe");
+  const HANDLE events[] = {overlapped.hEvent, process};
+  if (WaitForMultipleObjects(2, events, FALSE, Patience) == WAIT_OBJECT_0)
+    return true;
+  CancelIo(pipe);
+  DWORD ignored = 0;
+  GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
+  return false;
+}
+
+// Writes the text to the first client and goes away: after the text, the
+// client finds the pipe broken.
+void Serve(HANDLE pipe, const char* text, HANDLE process) {
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (Connected(pipe, overlapped, process)) {
+    const DWORD size = static_cast<DWORD>(std::strlen(text));
+    DWORD written = 0;
+    if ((!WriteFile(pipe, text, size, nullptr, &overlapped) &&
+         GetLastError() != ERROR_IO_PENDING) ||
+        !GetOverlappedResult(pipe, &overlapped, &written, TRUE) || written != size)
+      Fail("WriteFile");
+    // Closing at once could throw away what the client has not read yet.
+    FlushFileBuffers(pipe);
+  }
+  CloseHandle(pipe);
+  CloseHandle(overlapped.hEvent);
+}
+
+int Wait(const PROCESS_INFORMATION& process) {
+  DWORD status = HelperFailed;
+  if (WaitForSingleObject(process.hProcess, Patience) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, TimedOut);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  GetExitCodeProcess(process.hProcess, &status);
+  return static_cast<int>(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int first = 1;
+  HANDLE server = INVALID_HANDLE_VALUE;
+  const char* text = nullptr;
+  if (argc > 3 && std::strcmp(argv[1], "serve") == 0) {
+    server = CreateServer(argv[2]);
+    text = argv[3];
+    first = 4;
+  }
+  if (argc - first < 4) {
+    std::fputs("usage: run_with_handles [serve NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]\n",
+               stderr);
+    return HelperFailed;
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = Chosen(argv[first], STD_INPUT_HANDLE);
+  startup.hStdOutput = Chosen(argv[first + 1], STD_OUTPUT_HANDLE);
+  startup.hStdError = Chosen(argv[first + 2], STD_ERROR_HANDLE);
+  std::string line = CommandLine(argv + first + 3, argc - first - 3);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process))
+    Fail("CreateProcess");
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+    if (handle != nullptr)
+      CloseHandle(handle);
+  if (server != INVALID_HANDLE_VALUE)
+    Serve(server, text, process.hProcess);
+  const int status = Wait(process);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
