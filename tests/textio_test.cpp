@@ -117,6 +117,8 @@ struct BlockCase {
   std::int32_t atClose;                    // the last write, or 0 for none
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.bytes << " bytes"; }
+
 class BlockTest : public StreamTest, public testing::WithParamInterface<BlockCase> {};
 
 void WriteBytes(TextStream& out, std::int32_t count) {
