@@ -99,6 +99,7 @@ bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
   __m128i letters[4];
   std::uint64_t letterBits = 0;
   std::uint64_t markBits = 0;
+#pragma GCC unroll 4
   for (int q = 0; q < 4; ++q) {
     bytes[q] = Load(in + 16 * q);
     letters[q] = InRange(_mm_or_si128(bytes[q], Each(0x20)), 'a', 'z');
@@ -114,6 +115,7 @@ bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
   const bool carriedOnce = __builtin_add_overflow(others, markBits, &sum);
   const bool carriedTwice = __builtin_add_overflow(sum, std::uint64_t{Period}, &total);
   const std::uint64_t periodBits = total ^ others ^ markBits;
+#pragma GCC unroll 4
   for (int q = 0; q < 4; ++q) {
     const __m128i caseBit = _mm_and_si128(letters[q], Each(0x20));
     const __m128i raised = SpreadBits(static_cast<std::uint32_t>(periodBits >> (16 * q)) & 0xFFFF);
