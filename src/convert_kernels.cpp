@@ -118,10 +118,10 @@ bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
 #pragma GCC unroll 4
   for (int q = 0; q < 4; ++q) {
     const __m128i caseBit = _mm_and_si128(letters[q], Each(0x20));
-    const __m128i raised = SpreadBits(static_cast<std::uint32_t>(periodBits >> (16 * q)) & 0xFFFF);
+    const __m128i periods = SpreadBits(static_cast<std::uint32_t>(periodBits >> (16 * q)) & 0xFFFF);
     // Every letter lowered, then those that begin a sentence raised.
     const __m128i lowered = _mm_or_si128(bytes[q], caseBit);
-    Store(out + 16 * q, _mm_xor_si128(lowered, _mm_and_si128(raised, caseBit)));
+    Store(out + 16 * q, _mm_xor_si128(lowered, _mm_and_si128(periods, caseBit)));
   }
   return carriedOnce || carriedTwice;
 }
