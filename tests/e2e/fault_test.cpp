@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, ShortWrite,
                          testing::Values(ShortWriteCase{"MidBlock", 5000, 1000, 3},
                                          ShortWriteCase{"OnABlockEdge", 5000, 768, 3},
                                          ShortWriteCase{"NothingAccepted", 5000, 0, 3},
-                                         ShortWriteCase{"OnlyTheLastWriteAtClose", 1000, 900, 2}),
+                                         ShortWriteCase{"OnlyTheLastWriteAtClose", 1000, 900, 2},
+                                         ShortWriteCase{"NothingAtClose", 1000, 768, 2}),
                          [](const auto& param) { return param.param.name; });
 
 TEST_F(Faults, FullDeviceInEveryMode) {

@@ -32,6 +32,10 @@ void Redirect(const std::string& path, int flags, int target) {
 
 [[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program, int pipeRead,
                            int countWrite, int errorWrite) {
+  // As a shell leaves them, whatever the test runner does with them: a
+  // program that needs them ignored must say so itself.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
     _exit(126);
   if (options.inputPipe) {
@@ -46,7 +50,6 @@ void Redirect(const std::string& path, int flags, int target) {
   else
     Redirect(options.outputPath.empty() ? program.outputFile : options.outputPath, O_WRONLY, 1);
   if (options.fileSizeLimit >= 0) {
-    signal(SIGXFSZ, SIG_IGN);
     const auto limit = static_cast<rlim_t>(options.fileSizeLimit);
     const rlimit fileSize{limit, limit};
     setrlimit(RLIMIT_FSIZE, &fileSize);

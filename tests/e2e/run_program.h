@@ -15,7 +15,7 @@ struct RunOptions {
   std::string outputPath;        // standard output goes here instead of being captured
   bool inputPipe = false;        // standard input is a pipe that the caller feeds
   bool countOutput = false;      // standard output is a pipe whose bytes are only counted
-  long long fileSizeLimit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes come back short
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE
   bool closeInput = false;       // start with the descriptor closed
   bool closeOutput = false;
   bool closeError = false;
