@@ -38,6 +38,18 @@ Report ParseReport(const std::string& text) {
   return report;
 }
 
+RunOptions FailingCall(const std::string& call, int error, const std::string& path) {
+  RunOptions options;
+  options.environment = {"LD_PRELOAD=" TEXTCONV_FAIL_CALLS, "FAIL_CALL=" + call,
+                         "FAIL_ERRNO=" + std::to_string(error), "FAIL_PATH=" + path};
+  // A sanitizer runtime wants to be loaded first and would refuse to run.
+  std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* given = std::getenv("ASAN_OPTIONS"))
+    sanitizer += std::string(":") + given;
+  options.environment.push_back(sanitizer);
+  return options;
+}
+
 void WaitUntil(const std::function<bool()>& condition) {
   for (int i = 0; i < 500 && !condition(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -23,6 +23,11 @@ struct Report {
 // Checks the report's shape line by line and picks out what varies.
 Report ParseReport(const std::string& text);
 
+// Options under which one kind of the program's calls fails with this errno
+// (see fail_calls.cpp): "open" or "read" of the file opened as path, or every
+// "flock".
+RunOptions FailingCall(const std::string& call, int error, const std::string& path = "");
+
 // Polls for up to five seconds.
 void WaitUntil(const std::function<bool()>& condition);
 
