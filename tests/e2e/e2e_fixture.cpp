@@ -38,15 +38,19 @@ Report ParseReport(const std::string& text) {
   return report;
 }
 
+std::string SanitizerOptions(const std::string& options) {
+  std::string variable = "ASAN_OPTIONS=" + options;
+  if (const char* given = std::getenv("ASAN_OPTIONS"))
+    variable += std::string(":") + given;
+  return variable;
+}
+
 RunOptions FailingCall(const std::string& call, int error, const std::string& path) {
   RunOptions options;
   options.environment = {"LD_PRELOAD=" TEXTCONV_FAIL_CALLS, "FAIL_CALL=" + call,
-                         "FAIL_ERRNO=" + std::to_string(error), "FAIL_PATH=" + path};
-  // A sanitizer runtime wants to be loaded first and would refuse to run.
-  std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
-  if (const char* given = std::getenv("ASAN_OPTIONS"))
-    sanitizer += std::string(":") + given;
-  options.environment.push_back(sanitizer);
+                         "FAIL_ERRNO=" + std::to_string(error), "FAIL_PATH=" + path,
+                         // the sanitizer runtime wants to be loaded first
+                         SanitizerOptions("verify_asan_link_order=0")};
   return options;
 }
 

@@ -90,6 +90,7 @@ TEST_P(CallFailure, IsReportedAndConvertsNothing) {
 RunOptions OpenFileLimit(long long limit) {
   RunOptions options;
   options.openFileLimit = limit;
+  options.environment = {SanitizerOptions("detect_leaks=0")};  // the leak check needs a descriptor
   return options;
 }
 
