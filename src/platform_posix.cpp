@@ -131,8 +131,10 @@ std::uint16_t Register(int fd, const struct stat& status, bool writing, platform
 namespace platform {
 
 void Start() {
-  // A reader that went away must fail the write, not kill the process.
+  // A reader that went away, or a file that reached the size limit, must
+  // fail the write, not kill the process.
   (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
   // Keep descriptors 0 to 2 taken, so that no file opened later becomes a
   // standard stream; the streams themselves stay closed.
   for (int fd = 0; fd < 3; ++fd)

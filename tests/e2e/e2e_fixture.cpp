@@ -38,6 +38,22 @@ Report ParseReport(const std::string& text) {
   return report;
 }
 
+std::string SanitizerOptions(const std::string& options) {
+  std::string variable = "ASAN_OPTIONS=" + options;
+  if (const char* given = std::getenv("ASAN_OPTIONS"))
+    variable += std::string(":") + given;
+  return variable;
+}
+
+RunOptions FailingCall(const std::string& call, int error, const std::string& path) {
+  RunOptions options;
+  options.environment = {"LD_PRELOAD=" TEXTCONV_FAIL_CALLS, "FAIL_CALL=" + call,
+                         "FAIL_ERRNO=" + std::to_string(error), "FAIL_PATH=" + path,
+                         // the sanitizer runtime wants to be loaded first
+                         SanitizerOptions("verify_asan_link_order=0")};
+  return options;
+}
+
 void WaitUntil(const std::function<bool()>& condition) {
   for (int i = 0; i < 500 && !condition(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -23,6 +23,15 @@ struct Report {
 // Checks the report's shape line by line and picks out what varies.
 Report ParseReport(const std::string& text);
 
+// ASAN_OPTIONS for the program, when it is built with the sanitizers, with
+// the test's own after these.
+std::string SanitizerOptions(const std::string& options);
+
+// Options under which one kind of the program's calls fails with this errno
+// (see fail_calls.cpp): "open" or "read" of the file opened as path, or every
+// "flock".
+RunOptions FailingCall(const std::string& call, int error, const std::string& path = "");
+
 // Polls for up to five seconds.
 void WaitUntil(const std::function<bool()>& condition);
 

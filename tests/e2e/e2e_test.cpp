@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,7 +143,7 @@ struct FailureCase {
   std::vector<std::string> arguments;
   std::string message;
   int frames;
-  bool windowsOnly = false;
+  enum { Everywhere, WindowsOnly, LinuxOnly } where = Everywhere;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -149,8 +151,10 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class Failure : public EndToEnd, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
-  if (GetParam().windowsOnly && !OnWindows())
+  if (GetParam().where == FailureCase::WindowsOnly && !OnWindows())
     GTEST_SKIP() << "Windows only";
+  if (GetParam().where == FailureCase::LinuxOnly && OnWindows())
+    GTEST_SKIP() << "Linux only";
   const std::string input = "some text. more text";
   Put("in.txt", input);
   Put("big.txt", std::string(5000, 'b'));
@@ -173,6 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SamePath", {"in.txt", "in.txt", "-C"}, "EInOutError: Access denied", 2},
         FailureCase{"InputIsADirectory", {"sub", "out.txt", "-U"}, "EInOutError: Access denied", 2},
         FailureCase{"OutputIsADirectory", {"in.txt", "sub", "-U"}, "EInOutError: Access denied", 2},
+        FailureCase{"FileAsADirectory",
+                    {"in.txt/x", "out.txt", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    FailureCase::LinuxOnly},
+        FailureCase{"MissingRightUnderTheRoot",
+                    {"/no-such-file", "out.txt", "-U"},
+                    "EInOutError: File not found",
+                    2,
+                    FailureCase::LinuxOnly},
         FailureCase{"NameTooLong",
                     {"in.txt", std::string(5000, 'n'), "-U"},
                     "EInOutError: Invalid filename",
@@ -186,10 +200,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"in.txt", "a?b.txt", "-U"},
                     "EInOutError: Unknown Run-Time error : 123",
                     2,
-                    true}),
+                    FailureCase::WindowsOnly}),
     [](const auto& param) { return param.param.name; });
 
-TEST_F(EndToEnd, OutputThatIsTheInputUnderAnotherNameIsRefused) {
+struct LockingCase {
+  std::string name;
+  int flockError;  // 0: the file system has locks
+};
+
+class SameFile : public EndToEnd, public testing::WithParamInterface<LockingCase> {};
+
+// Without locks the run still knows its own input by the file's identity.
+TEST_P(SameFile, OnlyTheInputUnderAnotherNameIsRefusedAsOutput) {
+  const int flockError = GetParam().flockError;
+  if (flockError != 0 && OnWindows())
+    GTEST_SKIP() << "locks are Linux's";
+  const RunOptions options = flockError != 0 ? FailingCall("flock", flockError) : RunOptions{};
   const std::string input = std::string(700, 'k') + "\r\n";
   Put("in.txt", input);
   fs::create_directory(Path("sub"));
@@ -202,10 +228,17 @@ TEST_F(EndToEnd, OutputThatIsTheInputUnderAnotherNameIsRefused) {
     names.insert(names.end(), {Path("in.txt"), "hard.txt", "soft.txt"});
   }
   for (const std::string& name : names) {
-    ExpectFailure(Run({"in.txt", name, "-U"}), "EInOutError: Access denied", 2);
+    ExpectFailure(Run({"in.txt", name, "-U"}, options), "EInOutError: Access denied", 2);
     EXPECT_EQ(Get("in.txt"), input) << name;
   }
+  EXPECT_EQ(Run({"in.txt", "out.txt", "-U"}, options).status, 0);
+  EXPECT_EQ(Get("out.txt"), std::string(700, 'K') + "\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locks, SameFile,
+                         testing::Values(LockingCase{"Held", 0}, LockingCase{"NoLocks", ENOLCK},
+                                         LockingCase{"LocksNotSupported", EOPNOTSUPP}),
+                         [](const auto& param) { return param.param.name; });
 
 // Wine shows /dev/null as Z:\dev\null.
 TEST_F(EndToEnd, OutputToANullDeviceWorks) {
@@ -255,11 +288,12 @@ class Fifo {
   int fd_ = -1;
 };
 
-bool LockedByOther(const std::string& path) {
+// Whether another open of the file holds a lock that keeps this one out.
+bool LockedByOther(const std::string& path, int operation) {
   const int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0)
     return false;
-  const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0;
+  const bool locked = flock(fd, operation | LOCK_NB) != 0;
   close(fd);
   return locked;
 }
@@ -294,11 +328,30 @@ TEST_F(EndToEnd, TwoRunsCannotReadWhatTheOtherIsWriting) {
   options.arguments = {"pipe", "b.txt", "-U"};
   options.directory = dir;
   const RunningProgram first = StartProgram(options);
-  WaitUntil([&] { return LockedByOther(Path("b.txt")); });
+  WaitUntil([&] { return LockedByOther(Path("b.txt"), LOCK_SH); });
   ExpectFailure(Run({"b.txt", "c.txt", "-U"}), "EInOutError: Access denied", 2);
   EXPECT_EQ(Get("c.txt"), "keep");
   fifo.Release();
   EXPECT_EQ(Finish(first).status, 0);
+}
+
+TEST_F(EndToEnd, TwoRunsCanReadTheSameInputAtOnce) {
+  if (OnWindows())
+    GTEST_SKIP() << "the Windows build has its own test of sharing";
+  Put("a.txt", "shared");
+  // The first run reads a.txt and blocks on creating its output, a FIFO.
+  Fifo fifo(Path("pipe"));
+  RunOptions options;
+  options.arguments = {"a.txt", "pipe", "-U"};
+  options.directory = dir;
+  const RunningProgram first = StartProgram(options);
+  WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); });
+  const RunResult second = Run({"a.txt", "out.txt", "-U"});
+  EXPECT_EQ(second.status, 0) << second.error;
+  EXPECT_EQ(Get("out.txt"), "SHARED");
+  fifo.OpenForReading();
+  EXPECT_EQ(Finish(first).status, 0);
+  EXPECT_EQ(fifo.Drain(), "SHARED");
 }
 
 struct StreamCase {
@@ -306,7 +359,8 @@ struct StreamCase {
   std::vector<std::string> arguments;
   bool closeInput, closeOutput, closeError;
   std::string outputPath;
-  std::string message;  // empty: the report is nowhere to be seen
+  std::string message;      // empty: the report is nowhere to be seen
+  bool readerGone = false;  // standard output is a pipe that nobody reads
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
@@ -315,7 +369,7 @@ class StandardStreams : public EndToEnd, public testing::WithParamInterface<Stre
 
 TEST_P(StandardStreams, FailInTheMainRoutine) {
   const StreamCase& c = GetParam();
-  if (OnWindows() && (c.closeInput || c.closeOutput || c.closeError))
+  if (OnWindows() && (c.closeInput || c.closeOutput || c.closeError || c.readerGone))
     GTEST_SKIP() << "closed descriptors are Linux's";
   Put("in.txt", std::string(300, 'x'));
   RunOptions options;
@@ -323,6 +377,7 @@ TEST_P(StandardStreams, FailInTheMainRoutine) {
   options.closeOutput = c.closeOutput;
   options.closeError = c.closeError;
   options.outputPath = c.outputPath;
+  options.outputReaderGone = c.readerGone;
   const RunResult result = Run(c.arguments, options);
   if (c.message.empty()) {
     EXPECT_EQ(result.status, 217);
@@ -342,6 +397,14 @@ INSTANTIATE_TEST_SUITE_P(
             "UsageToClosedOutput", {}, false, true, false, "", "EInOutError: Invalid file handle"},
         StreamCase{
             "UsageToFullOutput", {}, false, false, false, "/dev/full", "EInOutError: Disk Full"},
+        StreamCase{"UsageToPipeWithoutReader",
+                   {},
+                   false,
+                   false,
+                   false,
+                   "",
+                   "EInOutError: Disk Full",
+                   true},
         StreamCase{"PauseOnClosedInput",
                    {"in.txt", "out.txt", "-U"},
                    true,
@@ -362,6 +425,60 @@ TEST_F(EndToEnd, SuccessfulRunWithClosedOutputPrintsNothingAndSucceeds) {
   EXPECT_EQ(Run({"in.txt", "out.txt", "-U"}, options).status, 0);
   EXPECT_EQ(Get("out.txt"), "ABC");
 }
+
+struct NamedStreamCase {
+  std::string name;
+  bool closeOutput, closeError;
+  std::string outputName;
+};
+
+void PrintTo(const NamedStreamCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedStreamNamedAsOutput : public EndToEnd,
+                                  public testing::WithParamInterface<NamedStreamCase> {};
+
+// The descriptor of a closed standard stream is held by a placeholder, so the
+// name reaches that and never the input, which would be refused as its own output.
+TEST_P(ClosedStreamNamedAsOutput, ConvertsIntoThePlaceholder) {
+  if (OnWindows())
+    GTEST_SKIP() << "closed descriptors are Linux's";
+  const NamedStreamCase& c = GetParam();
+  Put("in.txt", "abc");
+  RunOptions options;
+  options.closeOutput = c.closeOutput;
+  options.closeError = c.closeError;
+  const RunResult result = Run({"in.txt", c.outputName, "-U"}, options);
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(Get("in.txt"), "abc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closed, ClosedStreamNamedAsOutput,
+    testing::Values(NamedStreamCase{"StandardOutput", true, false, "/dev/stdout"},
+                    NamedStreamCase{"StandardError", false, true, "/dev/stderr"}),
+    [](const auto& param) { return param.param.name; });
+
+class NewOutput : public EndToEnd, public testing::WithParamInterface<int> {};
+
+TEST_P(NewOutput, TakesItsModeFromTheUmask) {
+  if (OnWindows())
+    GTEST_SKIP() << "file modes are Linux's";
+  Put("in.txt", "abc");
+  RunOptions options;
+  options.fileCreationMask = GetParam();
+  ASSERT_EQ(Run({"in.txt", "out.txt", "-U"}, options).status, 0);
+  struct stat status {};
+  ASSERT_EQ(stat(Path("out.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0666 & ~GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Umask, NewOutput, testing::Values(0, 022, 027, 077),
+                         [](const auto& param) {
+                           std::ostringstream name;
+                           name << "Mask0" << std::oct << param.param;
+                           return name.str();
+                         });
 
 }  // namespace
 

@@ -1,9 +1,14 @@
 // What the machine can do to a run on Linux: writes cut short, full
 // devices, inputs that fail or are not files, odd names and huge inputs.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,8 +62,62 @@ INSTANTIATE_TEST_SUITE_P(Limits, ShortWrite,
                          testing::Values(ShortWriteCase{"MidBlock", 5000, 1000, 3},
                                          ShortWriteCase{"OnABlockEdge", 5000, 768, 3},
                                          ShortWriteCase{"NothingAccepted", 5000, 0, 3},
-                                         ShortWriteCase{"OnlyTheLastWriteAtClose", 1000, 900, 2}),
+                                         ShortWriteCase{"OnlyTheLastWriteAtClose", 1000, 900, 2},
+                                         ShortWriteCase{"NothingAtClose", 1000, 768, 2}),
                          [](const auto& param) { return param.param.name; });
+
+struct CallFailureCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  RunOptions options;
+  std::string message;
+  int frames;
+};
+
+void PrintTo(const CallFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class CallFailure : public Faults, public testing::WithParamInterface<CallFailureCase> {};
+
+TEST_P(CallFailure, IsReportedAndConvertsNothing) {
+  const CallFailureCase& c = GetParam();
+  const std::string input = std::string(300, 'i') + ". end";
+  Put("in.txt", input);
+  ExpectFailure(Run(c.arguments, c.options), c.message, c.frames);
+  EXPECT_EQ(Get("out.txt"), "");
+  EXPECT_EQ(Get("in.txt"), input);
+}
+
+RunOptions OpenFileLimit(long long limit) {
+  RunOptions options;
+  options.openFileLimit = limit;
+  options.environment = {SanitizerOptions("detect_leaks=0")};  // the leak check needs a descriptor
+  return options;
+}
+
+const std::vector<std::string> InToOut = {"in.txt", "out.txt", "-U"};
+const std::string UnlistedError = "EInOutError: Unknown Run-Time error : 162";
+
+INSTANTIATE_TEST_SUITE_P(
+    Errno, CallFailure,
+    testing::Values(
+        // The loader and the input take the one descriptor left after 0 to 2.
+        CallFailureCase{"TooManyOpenFiles", InToOut, OpenFileLimit(4),
+                        "EInOutError: Too many open files", 2},
+        CallFailureCase{"OutOfMemoryOpening", InToOut, FailingCall("open", ENOMEM, "in.txt"),
+                        "EOutOfMemory: Out of memory", 2},
+        CallFailureCase{"OutOfMemoryReading", InToOut, FailingCall("read", ENOMEM, "in.txt"),
+                        "EOutOfMemory: Out of memory", 3},
+        CallFailureCase{"UnlistedCreating", InToOut, FailingCall("open", EPROTO, "out.txt"),
+                        UnlistedError, 2},
+        CallFailureCase{"UnlistedReading", InToOut, FailingCall("read", EPROTO, "in.txt"),
+                        UnlistedError, 3}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(Faults, NullDeviceAsBothInputAndOutput) {
+  const RunResult result = Run({"/dev/null", "/dev/null", "-U"});
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(result.error, "");
+}
 
 TEST_F(Faults, FullDeviceInEveryMode) {
   Put("small.txt", "a. b");
@@ -74,6 +133,86 @@ TEST_F(Faults, InputThatFailsToReadIsReportedFromTheFilter) {
   ExpectFailure(Run({"/proc/self/mem", "out.txt", "-U"}),
                 "EInOutError: Unknown Run-Time error : 162", 3);
   EXPECT_EQ(Get("out.txt"), "");
+}
+
+struct FoundFile {
+  ino_t inode = 0;
+  std::string path;
+};
+
+// The readable small file under directory, off the file system device, with
+// the lowest inode number above the given one.
+void FindLowestInodeAbove(const std::string& directory, ino_t above, dev_t device, int depth,
+                          FoundFile& found) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr)
+    return;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    const std::string path = directory + "/" + name;
+    if (entry->d_type == DT_DIR && depth > 0 && name != "." && name != "..")
+      FindLowestInodeAbove(path, above, device, depth - 1, found);
+    if (entry->d_type != DT_REG || entry->d_ino <= above ||
+        (found.inode != 0 && entry->d_ino >= found.inode))
+      continue;
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && status.st_ino == entry->d_ino &&
+        status.st_dev != device && status.st_size < 65536 && access(path.c_str(), R_OK) == 0)
+      found = {status.st_ino, path};
+  }
+  closedir(listing);
+}
+
+// tmpfs numbers its files one after the other, so new files in directory
+// reach the number unless another process takes it first.
+std::string CreateWithInode(const std::string& directory, ino_t inode) {
+  for (int i = 0; i < 100000; ++i) {
+    const std::string path = directory + "/" + std::to_string(i);
+    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0)
+      return "";
+    close(fd);
+    if (status.st_ino == inode)
+      return path;
+    unlink(path.c_str());
+    if (status.st_ino > inode)
+      return "";
+  }
+  return "";
+}
+
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() {
+    if (!path.empty())
+      fs::remove_all(path);
+  }
+};
+
+TEST_F(Faults, SameInodeNumberOnAnotherFileSystemIsAnotherFile) {
+  struct statfs shm {};
+  if (statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+    GTEST_SKIP() << "needs /dev/shm on tmpfs";
+  RemovedAtEnd scratch{"/dev/shm/textconv-e2e-XXXXXX"};
+  ASSERT_NE(mkdtemp(scratch.path.data()), nullptr);
+  struct stat directory {};
+  ASSERT_EQ(stat(scratch.path.c_str(), &directory), 0);
+  // A file elsewhere whose number tmpfs has not handed out yet.
+  FoundFile input;
+  for (const std::string root : {"/etc", "/usr"})
+    FindLowestInodeAbove(root, directory.st_ino, directory.st_dev, 4, input);
+  if (input.inode == 0 || input.inode - directory.st_ino > 100000)
+    GTEST_SKIP() << "no file outside tmpfs has an inode number tmpfs will reach soon (above "
+                 << directory.st_ino << ")";
+  const std::string output = CreateWithInode(scratch.path, input.inode);
+  if (output.empty())
+    GTEST_SKIP() << "another process took inode number " << input.inode << " on /dev/shm first";
+
+  const RunResult result = Run({input.path, output, "-U"});
+  EXPECT_EQ(result.status, 0) << input.path << " and " << output << ": " << result.error;
+  const std::string text = ReadFile(input.path);
+  EXPECT_EQ(ReadFile(output), Upper(text.substr(0, text.find('\x1A'))));
 }
 
 TEST_F(Faults, InputFromAFifo) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,11 @@ void Redirect(const std::string& path, int flags, int target) {
 }
 
 [[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program, int pipeRead,
-                           int countWrite, int errorWrite) {
+                           int outputWrite, int errorWrite) {
+  // As a shell leaves them, whatever the test runner does with them: a
+  // program that needs them ignored must say so itself.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
     _exit(126);
   if (options.inputPipe) {
@@ -41,15 +46,25 @@ void Redirect(const std::string& path, int flags, int target) {
   } else {
     Redirect(program.inputFile, O_RDONLY, 0);
   }
-  if (options.countOutput)
-    dup2(countWrite, 1);
+  if (options.countOutput || options.outputReaderGone)
+    dup2(outputWrite, 1);
   else
     Redirect(options.outputPath.empty() ? program.outputFile : options.outputPath, O_WRONLY, 1);
   if (options.fileSizeLimit >= 0) {
-    signal(SIGXFSZ, SIG_IGN);
     const auto limit = static_cast<rlim_t>(options.fileSizeLimit);
     const rlimit fileSize{limit, limit};
     setrlimit(RLIMIT_FSIZE, &fileSize);
+  }
+  if (options.openFileLimit >= 0) {
+    const auto limit = static_cast<rlim_t>(options.openFileLimit);
+    const rlimit openFiles{limit, limit};
+    setrlimit(RLIMIT_NOFILE, &openFiles);
+  }
+  if (options.fileCreationMask >= 0)
+    umask(static_cast<mode_t>(options.fileCreationMask));
+  for (const std::string& variable : options.environment) {
+    const std::size_t equals = variable.find('=');
+    setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
   }
   dup2(errorWrite, 2);
   close_range(3, ~0U, 0);  // the program gets no descriptor of the test's
@@ -107,25 +122,30 @@ RunningProgram StartProgram(const RunOptions& options) {
   int pipeEnds[2] = {-1, -1};
   if (options.inputPipe && pipe(pipeEnds) != 0)
     throw std::runtime_error("pipe failed");
-  int countEnds[2] = {-1, -1};
-  if (options.countOutput && pipe(countEnds) != 0)
+  int outputEnds[2] = {-1, -1};
+  if ((options.countOutput || options.outputReaderGone) && pipe(outputEnds) != 0)
     throw std::runtime_error("pipe failed");
+  if (options.outputReaderGone) {
+    // Closed before the program starts, so that no write can ever find a reader.
+    close(outputEnds[0]);
+    outputEnds[0] = -1;
+  }
   int errorEnds[2] = {-1, -1};
   if (pipe(errorEnds) != 0)
     throw std::runtime_error("pipe failed");
   program.errorPipe = errorEnds[0];
   program.inputPipe = pipeEnds[1];
-  program.outputPipe = countEnds[0];
+  program.outputPipe = outputEnds[0];
   program.pid = fork();
   if (program.pid < 0)
     throw std::runtime_error("fork failed");
   if (program.pid == 0)
-    RunChild(options, program, pipeEnds[0], countEnds[1], errorEnds[1]);
+    RunChild(options, program, pipeEnds[0], outputEnds[1], errorEnds[1]);
   close(errorEnds[1]);
   if (options.inputPipe)
     close(pipeEnds[0]);
-  if (options.countOutput)
-    close(countEnds[1]);
+  if (options.countOutput || options.outputReaderGone)
+    close(outputEnds[1]);
   return program;
 }
 

@@ -10,13 +10,17 @@
 struct RunOptions {
   std::string program;  // empty: the program under test
   std::vector<std::string> arguments;
-  std::string input;             // standard input
-  std::string directory;         // working directory
-  std::string outputPath;        // standard output goes here instead of being captured
-  bool inputPipe = false;        // standard input is a pipe that the caller feeds
-  bool countOutput = false;      // standard output is a pipe whose bytes are only counted
-  long long fileSizeLimit = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored so writes come back short
-  bool closeInput = false;       // start with the descriptor closed
+  std::string input;                     // standard input
+  std::string directory;                 // working directory
+  std::string outputPath;                // standard output goes here instead of being captured
+  bool inputPipe = false;                // standard input is a pipe that the caller feeds
+  bool countOutput = false;              // standard output is a pipe whose bytes are only counted
+  bool outputReaderGone = false;         // standard output is a pipe whose reading end is closed
+  long long fileSizeLimit = -1;          // RLIMIT_FSIZE
+  long long openFileLimit = -1;          // RLIMIT_NOFILE
+  int fileCreationMask = -1;             // umask; -1 keeps the test's
+  std::vector<std::string> environment;  // NAME=value, added to the program's
+  bool closeInput = false;               // start with the descriptor closed
   bool closeOutput = false;
   bool closeError = false;
 };

@@ -1,0 +1,91 @@
+// Test helper, preloaded into the program under test, that makes its calls
+// fail the way a file system or the kernel could. FAIL_CALL names the call
+// and FAIL_ERRNO the error: "open" and "read" fail for the file opened under
+// the name FAIL_PATH, exactly as written; "flock" fails for every file, as
+// on a file system without locks.
+
+// Both open and open64 are defined here, so neither may stand for the other.
+#undef _FILE_OFFSET_BITS
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int failingDescriptor = -1;  // the file named FAIL_PATH, once open
+
+bool Failing(const char* call) {
+  const char* failing = std::getenv("FAIL_CALL");
+  return failing != nullptr && std::strcmp(failing, call) == 0;
+}
+
+bool NamesFailingFile(const char* path) {
+  const char* failing = std::getenv("FAIL_PATH");
+  return failing != nullptr && std::strcmp(failing, path) == 0;
+}
+
+int Fail() {
+  const char* error = std::getenv("FAIL_ERRNO");
+  errno = error != nullptr ? std::atoi(error) : EIO;
+  return -1;
+}
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using OpenFunction = int (*)(const char*, int, ...);
+
+int Open(const char* which, const char* path, int flags, va_list rest) {
+  const bool createsFile = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  const mode_t mode = createsFile ? va_arg(rest, mode_t) : 0;
+  const bool failingFile = NamesFailingFile(path);
+  if (failingFile && Failing("open"))
+    return Fail();
+  const int fd = Next<OpenFunction>(which)(path, flags, mode);
+  if (failingFile && fd >= 0)
+    failingDescriptor = fd;
+  return fd;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = Open("open", path, flags, rest);
+  va_end(rest);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = Open("open64", path, flags, rest);
+  va_end(rest);
+  return fd;
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  if (fd == failingDescriptor && Failing("read"))
+    return Fail();
+  return Next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+int flock(int fd, int operation) {
+  if (Failing("flock"))
+    return Fail();
+  return Next<int (*)(int, int)>("flock")(fd, operation);
+}
+
+}  // extern "C"
