@@ -79,7 +79,11 @@ void RunKernel(benchmark::State& state, Kernel kernel) {
 }
 
 void UpperScalar(benchmark::State& state) { RunKernel(state, kernel::scalar::Upper); }
-void SymbolsScalar(benchmark::State& state) { RunKernel(state, kernel::scalar::Symbols); }
+void SymbolsScalar(benchmark::State& state) {
+  RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    kernel::scalar::Symbols(in, n, out, n);
+  });
+}
 void CapitalizeScalar(benchmark::State& state) {
   RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
     kernel::scalar::Capitalize(in, out, n, true);
@@ -91,7 +95,11 @@ BENCHMARK(CapitalizeScalar)->Arg(0)->Arg(1);
 
 #if TEXTCONV_FAST_KERNELS
 void UpperFast(benchmark::State& state) { RunKernel(state, kernel::fast::Upper); }
-void SymbolsFast(benchmark::State& state) { RunKernel(state, kernel::fast::Symbols); }
+void SymbolsFast(benchmark::State& state) {
+  RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    kernel::fast::Symbols(in, n, out, n);
+  });
+}
 void CapitalizeFast(benchmark::State& state) {
   RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
     kernel::fast::Capitalize(in, out, n, true);

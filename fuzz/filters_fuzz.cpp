@@ -17,7 +17,8 @@
 namespace {
 
 using UpperKernel = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
-using SymbolsKernel = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
+using SymbolsKernel = kernel::Removal (*)(const std::uint8_t*, std::size_t, std::uint8_t*,
+                                          std::size_t);
 using CapitalizeKernel = bool (*)(const std::uint8_t*, std::uint8_t*, std::size_t, bool);
 
 void CheckKernels(const std::string& text, char mode, bool period, UpperKernel upper,
@@ -30,7 +31,7 @@ void CheckKernels(const std::string& text, char mode, bool period, UpperKernel u
   if (mode == 'U')
     upper(in, out.data(), text.size());
   else if (mode == 'R')
-    size = symbols(in, out.data(), text.size());
+    size = symbols(in, text.size(), out.data(), text.size()).kept;
   else if (capitalize(in, out.data(), text.size(), period) != expectedPeriod)
     std::abort();
   if (std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size)) != expected)

@@ -53,8 +53,7 @@ TextStream FileOut;
 }
 
 // Room is asked for only once a kept byte is due, so that a full output
-// buffer is written out only when another byte goes into it. Taking at most
-// as many input bytes as there is room keeps the output from overflowing.
+// buffer is written out only when another byte goes into it.
 [[gnu::noinline]] void ConvSymbols() {
   for (;;) {
     auto in = FileIn.ReadSpan();
@@ -66,9 +65,9 @@ TextStream FileOut;
     if (in.empty())
       continue;
     const auto out = FileOut.WriteRoom();
-    const std::size_t n = std::min(in.size(), out.size());
-    const std::size_t kept = kernel::best::Symbols(in.data(), out.data(), n);
-    FileIn.Consume(n);
-    FileOut.Commit(kept);
+    const kernel::Removal removal =
+        kernel::best::Symbols(in.data(), in.size(), out.data(), out.size());
+    FileIn.Consume(removal.taken);
+    FileOut.Commit(removal.kept);
   }
 }

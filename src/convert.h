@@ -25,9 +25,10 @@ constexpr std::uint8_t UpCase(std::uint8_t Ch) {
 }
 
 // The filters' byte rules over n bytes at once, from in to out (which do not
-// overlap). Upper writes n bytes; Symbols writes the bytes below 0x7F and
-// returns how many; Capitalize writes n bytes, starting from Period (the next
-// letter begins a sentence) and returning it as the last byte leaves it.
+// overlap). Upper writes n bytes. Capitalize writes n bytes, starting from
+// Period (the next letter begins a sentence) and returning it as the last
+// byte leaves it. Symbols writes the bytes below 0x7F into room bytes of out:
+// it takes bytes until it has taken n or the room is full.
 //
 // The scalar forms are the rules as written, one byte at a time, and what a
 // processor without a vector unit runs (the 32-bit Windows build assumes
@@ -36,9 +37,14 @@ constexpr std::uint8_t UpCase(std::uint8_t Ch) {
 // that take 16 or 64 bytes a step.
 namespace kernel {
 
+struct Removal {
+  std::size_t taken;
+  std::size_t kept;
+};
+
 namespace scalar {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-std::size_t Symbols(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 }  // namespace scalar
 
@@ -46,7 +52,7 @@ bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool P
 #define TEXTCONV_FAST_KERNELS 1
 namespace fast {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-std::size_t Symbols(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 }  // namespace fast
 namespace best = fast;

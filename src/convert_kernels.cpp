@@ -30,12 +30,13 @@ void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = UpCase(in[i]);
 }
 
-std::size_t Symbols(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room) {
+  std::size_t i = 0;
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i)
+  for (; i < n && kept < room; ++i)
     if (Kept(in[i]))
       out[kept++] = in[i];
-  return kept;
+  return {i, kept};
 }
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
@@ -135,21 +136,8 @@ constexpr std::array<std::uint8_t, 256> KeptBytes = [] {
   return kept;
 }();
 
-// Stores the byte either way and moves on only when it is kept, so that
-// random text costs no mispredicted branches. The stores stay inside the
-// first n bytes of out.
-[[gnu::always_inline]] inline std::size_t Compact(const std::uint8_t* in, std::uint8_t* out,
-                                                  std::size_t n) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t Ch = in[i];
-    out[kept] = Ch;
-    kept += KeptBytes[Ch];
-  }
-  return kept;
-}
-
-// Unrolled: as a loop of its own, the 16 steps ran at half the speed.
+// Unrolled: as a loop of its own, the 16 steps ran at half the speed. The
+// byte is stored either way and the output moves on only when it is kept.
 std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out) {
   std::size_t kept = 0;
 #pragma GCC unroll 16
@@ -174,11 +162,14 @@ void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
 }
 
 // Sixteen kept bytes are copied whole; a block with any dropped byte is
-// compacted a byte at a time.
-std::size_t Symbols(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-  std::size_t kept = 0;
+// compacted a byte at a time, as long as the room can take all 16. The
+// last few bytes of room are filled a byte at a time, storing each byte
+// either way and moving on only when it is kept, so that random text costs
+// no mispredicted branches.
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room) {
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  std::size_t kept = 0;
+  for (; i + 16 <= n && kept + 16 <= room; i += 16) {
     const __m128i bytes = Load(in + i);
     if (_mm_movemask_epi8(InRange(bytes, 0, 0x7E)) == 0xFFFF) {
       Store(out + kept, bytes);
@@ -187,7 +178,11 @@ std::size_t Symbols(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
       kept += Compact16(in + i, out + kept);
     }
   }
-  return kept + Compact(in + i, out + kept, n - i);
+  for (; i < n && kept < room; ++i) {
+    out[kept] = in[i];
+    kept += KeptBytes[in[i]];
+  }
+  return {i, kept};
 }
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {

@@ -214,53 +214,73 @@ TEST(CaseSteps, TouchOnlyAsciiLetters) {
 struct Kernels {
   std::string name;
   void (*upper)(const std::uint8_t*, std::uint8_t*, std::size_t);
-  std::size_t (*symbols)(const std::uint8_t*, std::uint8_t*, std::size_t);
+  kernel::Removal (*symbols)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t);
   bool (*capitalize)(const std::uint8_t*, std::uint8_t*, std::size_t, bool);
 };
 
 void PrintTo(const Kernels& k, std::ostream* os) { *os << k.name; }
 
-// What a kernel wrote for a mode, and for sentence case the Period it left;
-// bytes of out past what it should write must stay untouched.
-struct KernelResult {
-  std::string written;
-  bool period;
-  bool untouchedAfter;
-};
+constexpr std::uint8_t Guard = 0xA5;
 
-KernelResult RunKernel(const Kernels& k, char mode, const std::string& input, bool period) {
-  constexpr std::uint8_t Guard = 0xA5;
-  const auto* in = reinterpret_cast<const std::uint8_t*>(input.data());
+bool Untouched(const std::vector<std::uint8_t>& out, std::size_t from) {
+  return std::all_of(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                     [](std::uint8_t b) { return b == Guard; });
+}
+
+const std::uint8_t* Data(const std::string& text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+// Upper and sentence case write exactly n bytes, and sentence case leaves
+// Period as the model does.
+void ExpectCaseLikeTheModel(const Kernels& k, char mode, const std::string& input, bool period,
+                            const std::string& where) {
+  bool expectedPeriod = period;
+  const std::string expected = model::Apply(input, mode, expectedPeriod);
   std::vector<std::uint8_t> out(input.size() + 64, Guard);
-  std::size_t size = input.size();
   if (mode == 'U')
-    k.upper(in, out.data(), input.size());
-  else if (mode == 'R')
-    size = k.symbols(in, out.data(), input.size());
+    k.upper(Data(input), out.data(), input.size());
   else
-    period = k.capitalize(in, out.data(), input.size(), period);
-  // Removal may store into the n bytes it was given; nothing goes past them.
-  const std::size_t limit = mode == 'R' ? input.size() : size;
-  const bool untouched = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(limit), out.end(),
-                                     [](std::uint8_t b) { return b == Guard; });
-  return {std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size)), period,
-          untouched};
+    period = k.capitalize(Data(input), out.data(), input.size(), period);
+  ASSERT_EQ(
+      Printable(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(input.size()))),
+      Printable(expected))
+      << k.name << " " << mode << " " << where;
+  ASSERT_TRUE(Untouched(out, input.size())) << k.name << " " << mode << " " << where;
+  ASSERT_EQ(period, expectedPeriod) << k.name << " " << mode << " " << where;
+}
+
+// Removal takes bytes until the input is used up or the room is full, and
+// stores nothing past the room.
+void ExpectRemovalLikeTheModel(const Kernels& k, const std::string& input, std::size_t room,
+                               const std::string& where) {
+  bool unused = true;
+  const std::string kept = model::Apply(input, 'R', unused);
+  std::size_t taken = input.size();
+  if (kept.size() >= room) {
+    taken = 0;
+    for (std::size_t stored = 0; stored < room; ++taken)
+      stored += model::Dropped(static_cast<unsigned char>(input[taken])) ? 0u : 1u;
+  }
+  std::vector<std::uint8_t> out(room + 64, Guard);
+  const kernel::Removal removal = k.symbols(Data(input), input.size(), out.data(), room);
+  const std::string context = k.name + " " + where + " room " + std::to_string(room);
+  ASSERT_EQ(removal.taken, taken) << context;
+  ASSERT_EQ(
+      Printable(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(removal.kept))),
+      Printable(kept.substr(0, room)))
+      << context;
+  ASSERT_TRUE(Untouched(out, room)) << context;
 }
 
 void ExpectLikeTheModel(const Kernels& k, const std::string& input, const std::string& where) {
-  for (const char mode : {'U', 'R', 'C'}) {
-    for (const bool period : {true, false}) {
-      bool expectedPeriod = period;
-      const std::string expected = model::Apply(input, mode, expectedPeriod);
-      const KernelResult result = RunKernel(k, mode, input, period);
-      ASSERT_EQ(Printable(result.written), Printable(expected))
-          << k.name << " " << mode << " " << where << " period " << period;
-      ASSERT_TRUE(result.untouchedAfter) << k.name << " " << mode << " " << where;
-      if (mode == 'C') {
-        ASSERT_EQ(result.period, expectedPeriod) << k.name << " " << where;
-      }
-    }
+  for (const bool period : {true, false}) {
+    ExpectCaseLikeTheModel(k, 'U', input, period, where);
+    ExpectCaseLikeTheModel(k, 'C', input, period, where);
   }
+  for (const std::size_t room : {input.size(), input.size() / 2, std::size_t{0}, std::size_t{1},
+                                 std::size_t{15}, std::size_t{16}, std::size_t{17}})
+    ExpectRemovalLikeTheModel(k, input, room, where);
 }
 
 class KernelTest : public testing::TestWithParam<Kernels> {};
