@@ -8,11 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "byte_model.h"
 #include "e2e_fixture.h"
 
 namespace {
@@ -70,6 +72,28 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string(1000, 'z'),
                        std::string(1000, 'Z')}),
     [](const auto& param) { return param.param.name; });
+
+// Text over many blocks, with sentences, every kind of line break and bytes
+// from 0x80 up, and a 0x1A near its end.
+std::string MixedText() {
+  const std::string pieces[] = {"Hello",    "world", "NASA", "e.g.", "3.14", "caf\xC3\xA9",
+                                "\xFF\x7F", "?",     "!",    ".",    ",",    " ",
+                                "\r\n",     "\n",    "\r",   "\t",   "i"};
+  std::mt19937 random(5);
+  std::string text;
+  while (text.size() < 20000) text += pieces[random() % std::size(pieces)];
+  return text + "\x1A" + "after the end";
+}
+
+TEST_F(EndToEnd, ConvertsMixedTextLikeTheByteModelInEveryMode) {
+  const std::string text = MixedText();
+  Put("in.txt", text);
+  for (const char mode : {'C', 'R', 'U'}) {
+    const RunResult result = Run({"in.txt", "out.txt", std::string("-") + mode});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_TRUE(Get("out.txt") == model::Converted(text, mode)) << "mode " << mode;
+  }
+}
 
 TEST_F(EndToEnd, EveryPathAfterTheFirstButTheLastIsForgotten) {
   Put("a.txt", "abc");

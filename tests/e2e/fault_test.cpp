@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_model.h"
 #include "e2e_fixture.h"
 
 namespace {
@@ -27,13 +28,6 @@ class Faults : public EndToEnd {
       GTEST_SKIP() << "Linux's own faults";
   }
 };
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 0x20);
-  return text;
-}
 
 struct ShortWriteCase {
   std::string name;
@@ -54,7 +48,8 @@ TEST_P(ShortWrite, KeepsExactlyWhatThePlatformAccepted) {
   RunOptions options;
   options.fileSizeLimit = c.limit;
   ExpectFailure(Run({"in.txt", "out.txt", "-U"}, options), "EInOutError: Disk Full", c.frames);
-  EXPECT_EQ(Get("out.txt"), Upper(input.substr(0, static_cast<std::size_t>(c.limit))));
+  EXPECT_EQ(Get("out.txt"),
+            model::Converted(input, 'U').substr(0, static_cast<std::size_t>(c.limit)));
   EXPECT_EQ(Get("in.txt"), input);
 }
 
@@ -212,7 +207,7 @@ TEST_F(Faults, SameInodeNumberOnAnotherFileSystemIsAnotherFile) {
   const RunResult result = Run({input.path, output, "-U"});
   EXPECT_EQ(result.status, 0) << input.path << " and " << output << ": " << result.error;
   const std::string text = ReadFile(input.path);
-  EXPECT_EQ(ReadFile(output), Upper(text.substr(0, text.find('\x1A'))));
+  EXPECT_EQ(ReadFile(output), model::Converted(text, 'U'));
 }
 
 TEST_F(Faults, InputFromAFifo) {
