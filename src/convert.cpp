@@ -23,33 +23,29 @@ TextStream FileOut;
 }
 
 // Each filter takes the input a span at a time and converts as much of it as
-// the output has room for.
-
-[[gnu::noinline]] void ConvUpper() {
+// the output has room for. Inlined, so that a failing stream operation
+// reports the filter as its caller.
+template <typename Convert>
+[[gnu::always_inline]] inline void ConvertSpans(Convert convert) {
   for (;;) {
     const auto in = FileIn.ReadSpan();
     if (in.empty())
       return;
     const auto out = FileOut.WriteRoom();
     const std::size_t n = std::min(in.size(), out.size());
-    kernel::best::Upper(in.data(), out.data(), n);
+    convert(in.data(), out.data(), n);
     FileIn.Consume(n);
     FileOut.Commit(n);
   }
 }
 
+[[gnu::noinline]] void ConvUpper() { ConvertSpans(kernel::best::Upper); }
+
 [[gnu::noinline]] void ConvCapitalize() {
   bool Period = true;
-  for (;;) {
-    const auto in = FileIn.ReadSpan();
-    if (in.empty())
-      return;
-    const auto out = FileOut.WriteRoom();
-    const std::size_t n = std::min(in.size(), out.size());
-    Period = kernel::best::Capitalize(in.data(), out.data(), n, Period);
-    FileIn.Consume(n);
-    FileOut.Commit(n);
-  }
+  ConvertSpans([&Period](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    Period = kernel::best::Capitalize(in, out, n, Period);
+  });
 }
 
 // Room is asked for only once a kept byte is due, so that a full output

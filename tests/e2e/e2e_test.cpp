@@ -322,17 +322,21 @@ bool LockedByOther(const std::string& path, int operation) {
   return locked;
 }
 
+// A run that reads input and blocks on creating its output, the FIFO "pipe".
+RunningProgram StartBlockedReader(const std::string& dir, const std::string& input) {
+  RunOptions options;
+  options.arguments = {input, "pipe", "-U"};
+  options.directory = dir;
+  return StartProgram(options);
+}
+
 TEST_F(EndToEnd, TwoRunsCannotWriteWhatTheOtherIsReading) {
   if (OnWindows())
     GTEST_SKIP() << "the Windows build has its own test of sharing";
   Put("a.txt", "first");
   Put("b.txt", "second");
-  // The first run reads a.txt and blocks on creating its output, a FIFO.
   Fifo fifo(Path("pipe"));
-  RunOptions options;
-  options.arguments = {"a.txt", "pipe", "-U"};
-  options.directory = dir;
-  const RunningProgram first = StartProgram(options);
+  const RunningProgram first = StartBlockedReader(dir, "a.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ExpectFailure(Run({"b.txt", "a.txt", "-U"}), "EInOutError: Access denied", 2);
   EXPECT_EQ(Get("a.txt"), "first");
@@ -363,12 +367,8 @@ TEST_F(EndToEnd, TwoRunsCanReadTheSameInputAtOnce) {
   if (OnWindows())
     GTEST_SKIP() << "the Windows build has its own test of sharing";
   Put("a.txt", "shared");
-  // The first run reads a.txt and blocks on creating its output, a FIFO.
   Fifo fifo(Path("pipe"));
-  RunOptions options;
-  options.arguments = {"a.txt", "pipe", "-U"};
-  options.directory = dir;
-  const RunningProgram first = StartProgram(options);
+  const RunningProgram first = StartBlockedReader(dir, "a.txt");
   WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); });
   const RunResult second = Run({"a.txt", "out.txt", "-U"});
   EXPECT_EQ(second.status, 0) << second.error;
