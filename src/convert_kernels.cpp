@@ -86,7 +86,7 @@ __m128i SpreadBits(std::uint32_t bits) {
   return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
 }
 
-std::uint64_t Mask(__m128i bytes, int quarter) {
+std::uint64_t Mask(__m128i bytes, std::size_t quarter) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(bytes))} << (16 * quarter);
 }
 
@@ -101,7 +101,7 @@ bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
   std::uint64_t letterBits = 0;
   std::uint64_t markBits = 0;
 #pragma GCC unroll 4
-  for (int q = 0; q < 4; ++q) {
+  for (std::size_t q = 0; q < 4; ++q) {
     bytes[q] = Load(in + 16 * q);
     letters[q] = InRange(_mm_or_si128(bytes[q], Each(0x20)), 'a', 'z');
     const __m128i marks = _mm_or_si128(
@@ -117,7 +117,7 @@ bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
   const bool carriedTwice = __builtin_add_overflow(sum, std::uint64_t{Period}, &total);
   const std::uint64_t periodBits = total ^ others ^ markBits;
 #pragma GCC unroll 4
-  for (int q = 0; q < 4; ++q) {
+  for (std::size_t q = 0; q < 4; ++q) {
     const __m128i caseBit = _mm_and_si128(letters[q], Each(0x20));
     const __m128i periods = SpreadBits(static_cast<std::uint32_t>(periodBits >> (16 * q)) & 0xFFFF);
     // Every letter lowered, then those that begin a sentence raised.

@@ -142,6 +142,8 @@ void FindLowestInodeAbove(const std::string& directory, ino_t above, dev_t devic
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr)
     return;
+  // One thread reads the listing, and readdir_r is deprecated.
+  // cppcheck-suppress readdirCalled
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     const std::string path = directory + "/" + name;
