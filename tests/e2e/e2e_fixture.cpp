@@ -38,11 +38,12 @@ Report ParseReport(const std::string& text) {
   return report;
 }
 
+// The options given last win, so these come after any the run was given.
 std::string SanitizerOptions(const std::string& options) {
-  std::string variable = "ASAN_OPTIONS=" + options;
+  std::string variable = "ASAN_OPTIONS=";
   if (const char* given = std::getenv("ASAN_OPTIONS"))
-    variable += std::string(":") + given;
-  return variable;
+    variable += std::string(given) + ":";
+  return variable + options;
 }
 
 RunOptions FailingCall(const std::string& call, int error, const std::string& path) {

@@ -23,8 +23,8 @@ struct Report {
 // Checks the report's shape line by line and picks out what varies.
 Report ParseReport(const std::string& text);
 
-// ASAN_OPTIONS for the program, when it is built with the sanitizers, with
-// the test's own after these.
+// ASAN_OPTIONS for the program, when it is built with the sanitizers: those
+// the tests were given, then these, which win.
 std::string SanitizerOptions(const std::string& options);
 
 // Options under which one kind of the program's calls fails with this errno
