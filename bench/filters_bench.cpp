@@ -78,38 +78,49 @@ void RunKernel(benchmark::State& state, Kernel kernel) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 
-void UpperScalar(benchmark::State& state) { RunKernel(state, kernel::scalar::Upper); }
-void SymbolsScalar(benchmark::State& state) {
-  RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    kernel::scalar::Symbols(in, n, out, n);
-  });
-}
-void CapitalizeScalar(benchmark::State& state) {
-  RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    kernel::scalar::Capitalize(in, out, n, true);
-  });
-}
-BENCHMARK(UpperScalar)->Arg(0)->Arg(1);
-BENCHMARK(SymbolsScalar)->Arg(0)->Arg(1);
-BENCHMARK(CapitalizeScalar)->Arg(0)->Arg(1);
+struct KernelForm {
+  const char* name;
+  void (*upper)(const std::uint8_t*, std::uint8_t*, std::size_t);
+  kernel::Removal (*symbols)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t);
+  bool (*capitalize)(const std::uint8_t*, std::uint8_t*, std::size_t, bool);
+};
 
-#if TEXTCONV_FAST_KERNELS
-void UpperFast(benchmark::State& state) { RunKernel(state, kernel::fast::Upper); }
-void SymbolsFast(benchmark::State& state) {
-  RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    kernel::fast::Symbols(in, n, out, n);
-  });
+// UpperScalar/0, SymbolsFast/1 and so on; removal into room for every byte.
+void RegisterKernels(const KernelForm& form) {
+  const std::string suffix = form.name;
+  benchmark::RegisterBenchmark(("Upper" + suffix).c_str(),
+                               [form](benchmark::State& state) { RunKernel(state, form.upper); })
+      ->Arg(0)
+      ->Arg(1);
+  benchmark::RegisterBenchmark(("Symbols" + suffix).c_str(),
+                               [form](benchmark::State& state) {
+                                 RunKernel(state,
+                                           [&form](const std::uint8_t* in, std::uint8_t* out,
+                                                   std::size_t n) { form.symbols(in, n, out, n); });
+                               })
+      ->Arg(0)
+      ->Arg(1);
+  benchmark::RegisterBenchmark(
+      ("Capitalize" + suffix).c_str(),
+      [form](benchmark::State& state) {
+        RunKernel(state, [&form](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+          form.capitalize(in, out, n, true);
+        });
+      })
+      ->Arg(0)
+      ->Arg(1);
 }
-void CapitalizeFast(benchmark::State& state) {
-  RunKernel(state, [](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    kernel::fast::Capitalize(in, out, n, true);
-  });
-}
-BENCHMARK(UpperFast)->Arg(0)->Arg(1);
-BENCHMARK(SymbolsFast)->Arg(0)->Arg(1);
-BENCHMARK(CapitalizeFast)->Arg(0)->Arg(1);
-#endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterKernels(
+      {"Scalar", kernel::scalar::Upper, kernel::scalar::Symbols, kernel::scalar::Capitalize});
+#if TEXTCONV_FAST_KERNELS
+  RegisterKernels({"Fast", kernel::fast::Upper, kernel::fast::Symbols, kernel::fast::Capitalize});
+#endif
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
