@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "kernel_forms.h"
 #include "memory_platform.h"
 
 namespace {
@@ -78,13 +79,6 @@ void RunKernel(benchmark::State& state, Kernel kernel) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 
-struct KernelForm {
-  const char* name;
-  void (*upper)(const std::uint8_t*, std::uint8_t*, std::size_t);
-  kernel::Removal (*symbols)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t);
-  bool (*capitalize)(const std::uint8_t*, std::uint8_t*, std::size_t, bool);
-};
-
 // UpperScalar/0, SymbolsFast/1 and so on; removal into room for every byte.
 void RegisterKernels(const KernelForm& form) {
   const std::string suffix = form.name;
@@ -114,11 +108,7 @@ void RegisterKernels(const KernelForm& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterKernels(
-      {"Scalar", kernel::scalar::Upper, kernel::scalar::Symbols, kernel::scalar::Capitalize});
-#if TEXTCONV_FAST_KERNELS
-  RegisterKernels({"Fast", kernel::fast::Upper, kernel::fast::Symbols, kernel::fast::Capitalize});
-#endif
+  for (const KernelForm& form : KernelForms()) RegisterKernels(form);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -13,26 +13,21 @@
 #include "call_model.h"
 #include "convert.h"
 #include "fake_platform.h"
+#include "kernel_forms.h"
 
 namespace {
 
-using UpperKernel = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
-using SymbolsKernel = kernel::Removal (*)(const std::uint8_t*, std::size_t, std::uint8_t*,
-                                          std::size_t);
-using CapitalizeKernel = bool (*)(const std::uint8_t*, std::uint8_t*, std::size_t, bool);
-
-void CheckKernels(const std::string& text, char mode, bool period, UpperKernel upper,
-                  SymbolsKernel symbols, CapitalizeKernel capitalize) {
+void CheckKernels(const std::string& text, char mode, bool period, const KernelForm& form) {
   bool expectedPeriod = period;
   const std::string expected = model::Apply(text, mode, expectedPeriod);
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
   std::vector<std::uint8_t> out(text.size());
   std::size_t size = text.size();
   if (mode == 'U')
-    upper(in, out.data(), text.size());
+    form.upper(in, out.data(), text.size());
   else if (mode == 'R')
-    size = symbols(in, text.size(), out.data(), text.size()).kept;
-  else if (capitalize(in, out.data(), text.size(), period) != expectedPeriod)
+    size = form.symbols(in, text.size(), out.data(), text.size()).kept;
+  else if (form.capitalize(in, out.data(), text.size(), period) != expectedPeriod)
     std::abort();
   if (std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size)) != expected)
     std::abort();
@@ -57,11 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (state.calls != model::FilterCalls(text, state.readChunks, mode, "in", "out"))
     std::abort();
 
-  CheckKernels(text, mode, period, kernel::scalar::Upper, kernel::scalar::Symbols,
-               kernel::scalar::Capitalize);
-#if TEXTCONV_FAST_KERNELS
-  CheckKernels(text, mode, period, kernel::fast::Upper, kernel::fast::Symbols,
-               kernel::fast::Capitalize);
-#endif
+  static const std::vector<KernelForm> forms = KernelForms();
+  for (const KernelForm& form : forms) CheckKernels(text, mode, period, form);
   return 0;
 }

@@ -136,16 +136,19 @@ constexpr std::array<std::uint8_t, 256> KeptBytes = [] {
   return kept;
 }();
 
-// Unrolled: as a loop of its own, the 16 steps ran at half the speed. The
-// byte is stored either way and the output moves on only when it is kept.
+// The byte is stored either way and the output moves on only when it is
+// kept, so that random text costs no mispredicted branches. out[kept] must
+// be inside the room.
+[[gnu::always_inline]] inline void Compact(std::uint8_t Ch, std::uint8_t* out, std::size_t& kept) {
+  out[kept] = Ch;
+  kept += KeptBytes[Ch];
+}
+
+// Unrolled: as a loop of its own, the 16 steps ran at half the speed.
 std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out) {
   std::size_t kept = 0;
 #pragma GCC unroll 16
-  for (std::size_t i = 0; i < 16; ++i) {
-    const std::uint8_t Ch = in[i];
-    out[kept] = Ch;
-    kept += KeptBytes[Ch];
-  }
+  for (std::size_t i = 0; i < 16; ++i) Compact(in[i], out, kept);
   return kept;
 }
 
@@ -162,10 +165,8 @@ void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
 }
 
 // Sixteen kept bytes are copied whole; a block with any dropped byte is
-// compacted a byte at a time, as long as the room can take all 16. The
-// last few bytes of room are filled a byte at a time, storing each byte
-// either way and moving on only when it is kept, so that random text costs
-// no mispredicted branches.
+// compacted a byte at a time, as long as the room can take all 16. The last
+// few bytes of room are filled a byte at a time.
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room) {
   std::size_t i = 0;
   std::size_t kept = 0;
@@ -178,10 +179,7 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::s
       kept += Compact16(in + i, out + kept);
     }
   }
-  for (; i < n && kept < room; ++i) {
-    out[kept] = in[i];
-    kept += KeptBytes[in[i]];
-  }
+  for (; i < n && kept < room; ++i) Compact(in[i], out, kept);
   return {i, kept};
 }
 

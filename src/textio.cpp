@@ -172,9 +172,14 @@ std::uint16_t TextStream::WriteOut() {
   return ioerr::DiskFull;
 }
 
+// After Fetch: nothing is left, or the next byte is a 0x1A.
+bool TextStream::Stopped() const {
+  return position_ == fill_ || buffer_[static_cast<std::size_t>(position_)] == CtrlZ;
+}
+
 bool TextStream::AtEnd() {
   RaiseIf(Fetch(), __builtin_return_address(0));
-  return position_ == fill_ || buffer_[static_cast<std::size_t>(position_)] == CtrlZ;
+  return Stopped();
 }
 
 std::uint8_t TextStream::ReadByte() {
@@ -233,7 +238,7 @@ void TextStream::ReadRestOfLine() {
   const void* place = __builtin_return_address(0);
   for (;;) {
     RaiseIf(Fetch(), place);
-    if (position_ == fill_ || buffer_[static_cast<std::size_t>(position_)] == CtrlZ)
+    if (Stopped())
       return;
     const std::uint8_t byte = buffer_[static_cast<std::size_t>(position_++)];
     if (byte == '\n')

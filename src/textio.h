@@ -86,6 +86,7 @@ class TextStream {
   std::uint16_t ReadableError() const;
   std::uint16_t WritableError() const;
   std::uint16_t Fetch();
+  bool Stopped() const;
   std::uint16_t MakeRoom();
   std::uint16_t Refill();
   std::uint16_t WriteOut();

@@ -10,6 +10,10 @@
 #include "call_model.h"
 #include "fake_platform.h"
 #include "io_error.h"
+#include "kernel_forms.h"
+
+// Names the form in the test's name and its messages.
+void PrintTo(const KernelForm& form, std::ostream* os) { *os << form.name; }
 
 namespace {
 
@@ -211,14 +215,6 @@ TEST(CaseSteps, TouchOnlyAsciiLetters) {
 }
 
 // The kernels, each form on its own, against the byte model.
-struct Kernels {
-  std::string name;
-  void (*upper)(const std::uint8_t*, std::uint8_t*, std::size_t);
-  kernel::Removal (*symbols)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t);
-  bool (*capitalize)(const std::uint8_t*, std::uint8_t*, std::size_t, bool);
-};
-
-void PrintTo(const Kernels& k, std::ostream* os) { *os << k.name; }
 
 constexpr std::uint8_t Guard = 0xA5;
 
@@ -233,7 +229,7 @@ const std::uint8_t* Data(const std::string& text) {
 
 // Upper and sentence case write exactly n bytes, and sentence case leaves
 // Period as the model does.
-void ExpectCaseLikeTheModel(const Kernels& k, char mode, const std::string& input, bool period,
+void ExpectCaseLikeTheModel(const KernelForm& k, char mode, const std::string& input, bool period,
                             const std::string& where) {
   bool expectedPeriod = period;
   const std::string expected = model::Apply(input, mode, expectedPeriod);
@@ -252,7 +248,7 @@ void ExpectCaseLikeTheModel(const Kernels& k, char mode, const std::string& inpu
 
 // Removal takes bytes until the input is used up or the room is full, and
 // stores nothing past the room.
-void ExpectRemovalLikeTheModel(const Kernels& k, const std::string& input, std::size_t room,
+void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, std::size_t room,
                                const std::string& where) {
   bool unused = true;
   const std::string kept = model::Apply(input, 'R', unused);
@@ -264,7 +260,7 @@ void ExpectRemovalLikeTheModel(const Kernels& k, const std::string& input, std::
   }
   std::vector<std::uint8_t> out(room + 64, Guard);
   const kernel::Removal removal = k.symbols(Data(input), input.size(), out.data(), room);
-  const std::string context = k.name + " " + where + " room " + std::to_string(room);
+  const std::string context = std::string(k.name) + " " + where + " room " + std::to_string(room);
   ASSERT_EQ(removal.taken, taken) << context;
   ASSERT_EQ(
       Printable(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(removal.kept))),
@@ -273,7 +269,7 @@ void ExpectRemovalLikeTheModel(const Kernels& k, const std::string& input, std::
   ASSERT_TRUE(Untouched(out, room)) << context;
 }
 
-void ExpectLikeTheModel(const Kernels& k, const std::string& input, const std::string& where) {
+void ExpectLikeTheModel(const KernelForm& k, const std::string& input, const std::string& where) {
   for (const bool period : {true, false}) {
     ExpectCaseLikeTheModel(k, 'U', input, period, where);
     ExpectCaseLikeTheModel(k, 'C', input, period, where);
@@ -283,7 +279,7 @@ void ExpectLikeTheModel(const Kernels& k, const std::string& input, const std::s
     ExpectRemovalLikeTheModel(k, input, room, where);
 }
 
-class KernelTest : public testing::TestWithParam<Kernels> {};
+class KernelTest : public testing::TestWithParam<KernelForm> {};
 
 // All 256 byte values in order and shuffled, at every alignment to a
 // vector and every length up to a little more than a buffer.
@@ -313,16 +309,7 @@ TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
   for (const std::string& input : inputs) ExpectLikeTheModel(GetParam(), input, Printable(input));
 }
 
-std::vector<Kernels> Forms() {
-  std::vector<Kernels> forms = {
-      {"scalar", kernel::scalar::Upper, kernel::scalar::Symbols, kernel::scalar::Capitalize}};
-#if TEXTCONV_FAST_KERNELS
-  forms.push_back({"fast", kernel::fast::Upper, kernel::fast::Symbols, kernel::fast::Capitalize});
-#endif
-  return forms;
-}
-
-INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(Forms()),
+INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
                          [](const auto& param) { return param.param.name; });
 
 TEST(KernelTest, LeadingDroppedStopsAtTheFirstKeptByte) {

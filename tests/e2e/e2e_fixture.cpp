@@ -5,13 +5,24 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 bool OnWindows() {
   const char* exe = std::getenv("TEXTCONV_EXE");
   return exe != nullptr && std::string(exe).ends_with(".exe");
 }
+
+namespace {
+
+// The eight hexadecimal digits of "$XXXXXXXX" at `at`, or "" when they are not there.
+std::string Address(const std::string& line, std::size_t at) {
+  if (line.size() < at + 9 || line[at] != '$')
+    return "";
+  const std::string digits = line.substr(at + 1, 8);
+  return digits.find_first_not_of("0123456789ABCDEF") == std::string::npos ? digits : "";
+}
+
+}  // namespace
 
 Report ParseReport(const std::string& text) {
   Report report;
@@ -21,17 +32,18 @@ Report ParseReport(const std::string& text) {
     lines.push_back(text.substr(start, end - start));
   if (start != text.size() || lines.size() < 4 || !lines.back().empty())
     return report;
-  static const std::regex first(R"(An unhandled exception occurred at \$([0-9A-F]{8}):)");
-  static const std::regex frame(R"(  \$([0-9A-F]{8}).*)");
-  std::smatch match;
-  if (!std::regex_match(lines[0], match, first))
+  const std::string head = "An unhandled exception occurred at ";
+  const std::string place = Address(lines[0], head.size());
+  if (!lines[0].starts_with(head) || place.empty() || lines[0].size() != head.size() + 10 ||
+      !lines[0].ends_with(':'))
     return report;
-  report.places.push_back(match[1]);
+  report.places.push_back(place);
   report.message = lines[1];
   for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
-    if (!std::regex_match(lines[i], match, frame))
+    const std::string frame = Address(lines[i], 2);
+    if (!lines[i].starts_with("  ") || frame.empty())
       return report;
-    report.places.push_back(match[1]);
+    report.places.push_back(frame);
     ++report.frames;
   }
   report.wellFormed = report.frames >= 1 && report.places[0] == report.places[1];

@@ -31,6 +31,19 @@ void Redirect(const std::string& path, int flags, int target) {
   close(fd);
 }
 
+bool OutputIsPipe(const RunOptions& options) {
+  return options.countOutput || options.outputReaderGone;
+}
+
+// A negative value keeps the test's own limit.
+void SetLimit(int resource, long long value) {
+  if (value < 0)
+    return;
+  const auto limit = static_cast<rlim_t>(value);
+  const rlimit both{limit, limit};
+  setrlimit(resource, &both);
+}
+
 [[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program, int pipeRead,
                            int outputWrite, int errorWrite) {
   // As a shell leaves them, whatever the test runner does with them: a
@@ -46,20 +59,12 @@ void Redirect(const std::string& path, int flags, int target) {
   } else {
     Redirect(program.inputFile, O_RDONLY, 0);
   }
-  if (options.countOutput || options.outputReaderGone)
+  if (OutputIsPipe(options))
     dup2(outputWrite, 1);
   else
     Redirect(options.outputPath.empty() ? program.outputFile : options.outputPath, O_WRONLY, 1);
-  if (options.fileSizeLimit >= 0) {
-    const auto limit = static_cast<rlim_t>(options.fileSizeLimit);
-    const rlimit fileSize{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &fileSize);
-  }
-  if (options.openFileLimit >= 0) {
-    const auto limit = static_cast<rlim_t>(options.openFileLimit);
-    const rlimit openFiles{limit, limit};
-    setrlimit(RLIMIT_NOFILE, &openFiles);
-  }
+  SetLimit(RLIMIT_FSIZE, options.fileSizeLimit);
+  SetLimit(RLIMIT_NOFILE, options.openFileLimit);
   if (options.fileCreationMask >= 0)
     umask(static_cast<mode_t>(options.fileCreationMask));
   for (const std::string& variable : options.environment) {
@@ -123,7 +128,7 @@ RunningProgram StartProgram(const RunOptions& options) {
   if (options.inputPipe && pipe(pipeEnds) != 0)
     throw std::runtime_error("pipe failed");
   int outputEnds[2] = {-1, -1};
-  if ((options.countOutput || options.outputReaderGone) && pipe(outputEnds) != 0)
+  if (OutputIsPipe(options) && pipe(outputEnds) != 0)
     throw std::runtime_error("pipe failed");
   if (options.outputReaderGone) {
     // Closed before the program starts, so that no write can ever find a reader.
@@ -144,7 +149,7 @@ RunningProgram StartProgram(const RunOptions& options) {
   close(errorEnds[1]);
   if (options.inputPipe)
     close(pipeEnds[0]);
-  if (options.countOutput || options.outputReaderGone)
+  if (OutputIsPipe(options))
     close(outputEnds[1]);
   return program;
 }
