@@ -28,3 +28,18 @@ function(textconv_hardening target)
     target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
   endif()
 endfunction()
+
+# Link-time optimisation lets the stream operations that the filters call
+# take the platform's read and write in: each call level between a system
+# call and the filter costs a return the processor mispredicts once the
+# kernel has run, about half a percent of a run each.
+option(TEXTCONV_LTO "Optimise across source files at link time" ON)
+if(TEXTCONV_LTO)
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT supported OUTPUT why LANGUAGES CXX)
+  if(supported)
+    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+  else()
+    message(STATUS "No link-time optimisation: ${why}")
+  endif()
+endif()

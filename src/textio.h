@@ -69,9 +69,12 @@ class TextStream {
   [[gnu::noinline]] void WriteLineEnd();
   [[gnu::noinline]] void ReadRestOfLine();
 
-  [[gnu::noinline]] std::span<const std::uint8_t> ReadSpan();
+  // Flattened, so that with link-time optimisation the platform's read and
+  // write are called from here: fewer returns between the system call and
+  // the filter.
+  [[gnu::noinline, gnu::flatten]] std::span<const std::uint8_t> ReadSpan();
   void Consume(std::size_t count) { position_ += static_cast<std::int32_t>(count); }
-  [[gnu::noinline]] std::span<std::uint8_t> WriteRoom();
+  [[gnu::noinline, gnu::flatten]] std::span<std::uint8_t> WriteRoom();
   void Commit(std::size_t count) {
     position_ += static_cast<std::int32_t>(count);
     if (pushes_) [[unlikely]]
