@@ -1,7 +1,6 @@
 // The filters' byte rules over spans: the scalar reference forms, and on
 // x86-64 the same rules 16 or 64 bytes a step with SSE2, which every x86-64
 // processor has.
-#include <array>
 
 #include "convert.h"
 
@@ -127,28 +126,22 @@ bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
   return carriedOnce || carriedTwice;
 }
 
-// Whether each byte is kept, as a table: a load is off the chain from one
-// byte's place in the output to the next, where a compare and a flag made
-// into a number were measured a fifth slower.
-constexpr std::array<std::uint8_t, 256> KeptBytes = [] {
-  std::array<std::uint8_t, 256> kept{};
-  for (unsigned b = 0; b < 256; ++b) kept[b] = Kept(static_cast<std::uint8_t>(b));
-  return kept;
-}();
-
 // The byte is stored either way and the output moves on only when it is
 // kept, so that random text costs no mispredicted branches. out[kept] must
 // be inside the room.
-[[gnu::always_inline]] inline void Compact(std::uint8_t Ch, std::uint8_t* out, std::size_t& kept) {
+[[gnu::always_inline]] inline void Compact(std::uint8_t Ch, bool keep, std::uint8_t* out,
+                                           std::size_t& kept) {
   out[kept] = Ch;
-  kept += KeptBytes[Ch];
+  kept += keep;
 }
 
-// Unrolled: as a loop of its own, the 16 steps ran at half the speed.
-std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out) {
+// Unrolled: as a loop of its own, the 16 steps ran at half the speed. Each
+// byte's flag comes from the block's mask of kept bytes, in a register: a
+// table of flags, a second load for every byte, was measured 40 % slower.
+std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out, unsigned keptMask) {
   std::size_t kept = 0;
 #pragma GCC unroll 16
-  for (std::size_t i = 0; i < 16; ++i) Compact(in[i], out, kept);
+  for (unsigned i = 0; i < 16; ++i) Compact(in[i], (keptMask >> i) & 1, out, kept);
   return kept;
 }
 
@@ -172,14 +165,15 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::s
   std::size_t kept = 0;
   for (; i + 16 <= n && kept + 16 <= room; i += 16) {
     const __m128i bytes = Load(in + i);
-    if (_mm_movemask_epi8(InRange(bytes, 0, 0x7E)) == 0xFFFF) {
+    const auto keptMask = static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0, 0x7E)));
+    if (keptMask == 0xFFFF) {
       Store(out + kept, bytes);
       kept += 16;
     } else {
-      kept += Compact16(in + i, out + kept);
+      kept += Compact16(in + i, out + kept, keptMask);
     }
   }
-  for (; i < n && kept < room; ++i) Compact(in[i], out, kept);
+  for (; i < n && kept < room; ++i) Compact(in[i], Kept(in[i]), out, kept);
   return {i, kept};
 }
 
