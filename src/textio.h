@@ -35,9 +35,10 @@ void MarkMainFrame(const void* frame);
 // stream hands it over when it is full and another byte is due, and the
 // rest at close.
 //
-// The console and the tests move single bytes (AtEnd, ReadByte, WriteByte).
-// The filters move spans of the same buffer, which makes the same platform
-// calls in the same order:
+// The byte operations (AtEnd, ReadByte, WriteByte) are the rules one byte at
+// a time, which the tests hold the spans to; the console writes strings and
+// line ends and reads the rest of a line. The filters move spans of the same
+// buffer, which makes the same platform calls in the same order:
 //   ReadSpan()  the unread bytes up to the end of the buffer or the first
 //               0x1A, refilling first when none are left; empty at the end
 //               of the input. A 0x1A is never part of a span.

@@ -183,14 +183,15 @@ TEST(ConvertDriver, MissingInputFailsBeforeTheOutputIsTouched) {
 }
 
 TEST(ConvertDriver, FailedWriteLosesOnlyTheBufferedBytes) {
+  const std::string input = Mixed(600);
   for (const char flag : {'U', 'R', 'C'}) {
     // The first block goes through whole, the second only as far as it fits.
-    const std::string kept = Convert(std::string(300, 'a'), flag, {});
     fake::State& state = fake::Reset();
-    state.files["in.txt"] = fake::Bytes(600, 'a');
+    state.files["in.txt"] = fake::ToBytes(input);
     state.capacity["out.txt"] = 300;
     EXPECT_EQ(ErrorOf([flag] { DoConvert("in.txt", "out.txt", flag); }), 101) << flag;
-    EXPECT_EQ(state.files["out.txt"], fake::ToBytes(kept)) << flag;
+    EXPECT_EQ(state.files["out.txt"], fake::ToBytes(model::Converted(input, flag).substr(0, 300)))
+        << flag;
   }
 }
 
@@ -218,38 +219,54 @@ TEST(CaseSteps, TouchOnlyAsciiLetters) {
 
 constexpr std::uint8_t Guard = 0xA5;
 
-bool Untouched(const std::vector<std::uint8_t>& out, std::size_t from) {
-  return std::all_of(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
-                     [](std::uint8_t b) { return b == Guard; });
+// How far past a 16-byte boundary the input and the output start, so that the
+// fast forms meet every misalignment.
+struct Skew {
+  std::size_t in = 0;
+  std::size_t out = 0;
+};
+
+std::vector<std::uint8_t> Placed(const std::string& text, std::size_t skew) {
+  std::vector<std::uint8_t> buffer(skew + text.size());
+  std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(skew));
+  return buffer;
 }
 
-const std::uint8_t* Data(const std::string& text) {
-  return reinterpret_cast<const std::uint8_t*>(text.data());
+// Nothing was stored outside the count bytes at from.
+bool StoredOnly(const std::vector<std::uint8_t>& out, std::size_t from, std::size_t count) {
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if ((i < from || i >= from + count) && out[i] != Guard)
+      return false;
+  return true;
+}
+
+std::string Text(const std::vector<std::uint8_t>& out, std::size_t from, std::size_t count) {
+  const auto start = out.begin() + static_cast<std::ptrdiff_t>(from);
+  return Printable(std::string(start, start + static_cast<std::ptrdiff_t>(count)));
 }
 
 // Upper and sentence case write exactly n bytes, and sentence case leaves
 // Period as the model does.
 void ExpectCaseLikeTheModel(const KernelForm& k, char mode, const std::string& input, bool period,
-                            const std::string& where) {
+                            Skew skew, const std::string& where) {
   bool expectedPeriod = period;
   const std::string expected = model::Apply(input, mode, expectedPeriod);
-  std::vector<std::uint8_t> out(input.size() + 64, Guard);
+  const std::vector<std::uint8_t> in = Placed(input, skew.in);
+  std::vector<std::uint8_t> out(skew.out + input.size() + 64, Guard);
   if (mode == 'U')
-    k.upper(Data(input), out.data(), input.size());
+    k.upper(in.data() + skew.in, out.data() + skew.out, input.size());
   else
-    period = k.capitalize(Data(input), out.data(), input.size(), period);
-  ASSERT_EQ(
-      Printable(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(input.size()))),
-      Printable(expected))
-      << k.name << " " << mode << " " << where;
-  ASSERT_TRUE(Untouched(out, input.size())) << k.name << " " << mode << " " << where;
-  ASSERT_EQ(period, expectedPeriod) << k.name << " " << mode << " " << where;
+    period = k.capitalize(in.data() + skew.in, out.data() + skew.out, input.size(), period);
+  const std::string context = std::string(k.name) + " " + mode + " " + where;
+  ASSERT_EQ(Text(out, skew.out, input.size()), Printable(expected)) << context;
+  ASSERT_TRUE(StoredOnly(out, skew.out, input.size())) << context;
+  ASSERT_EQ(period, expectedPeriod) << context;
 }
 
 // Removal takes bytes until the input is used up or the room is full, and
-// stores nothing past the room.
+// stores nothing outside the room.
 void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, std::size_t room,
-                               const std::string& where) {
+                               Skew skew, const std::string& where) {
   bool unused = true;
   const std::string kept = model::Apply(input, 'R', unused);
   std::size_t taken = input.size();
@@ -258,25 +275,25 @@ void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, st
     for (std::size_t stored = 0; stored < room; ++taken)
       stored += model::Dropped(static_cast<unsigned char>(input[taken])) ? 0u : 1u;
   }
-  std::vector<std::uint8_t> out(room + 64, Guard);
-  const kernel::Removal removal = k.symbols(Data(input), input.size(), out.data(), room);
+  const std::vector<std::uint8_t> in = Placed(input, skew.in);
+  std::vector<std::uint8_t> out(skew.out + room + 64, Guard);
+  const kernel::Removal removal =
+      k.symbols(in.data() + skew.in, input.size(), out.data() + skew.out, room);
   const std::string context = std::string(k.name) + " " + where + " room " + std::to_string(room);
   ASSERT_EQ(removal.taken, taken) << context;
-  ASSERT_EQ(
-      Printable(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(removal.kept))),
-      Printable(kept.substr(0, room)))
-      << context;
-  ASSERT_TRUE(Untouched(out, room)) << context;
+  ASSERT_EQ(Text(out, skew.out, removal.kept), Printable(kept.substr(0, room))) << context;
+  ASSERT_TRUE(StoredOnly(out, skew.out, room)) << context;
 }
 
-void ExpectLikeTheModel(const KernelForm& k, const std::string& input, const std::string& where) {
+void ExpectLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
+                        const std::string& where) {
   for (const bool period : {true, false}) {
-    ExpectCaseLikeTheModel(k, 'U', input, period, where);
-    ExpectCaseLikeTheModel(k, 'C', input, period, where);
+    ExpectCaseLikeTheModel(k, 'U', input, period, skew, where);
+    ExpectCaseLikeTheModel(k, 'C', input, period, skew, where);
   }
   for (const std::size_t room : {input.size(), input.size() / 2, std::size_t{0}, std::size_t{1},
                                  std::size_t{15}, std::size_t{16}, std::size_t{17}})
-    ExpectRemovalLikeTheModel(k, input, room, where);
+    ExpectRemovalLikeTheModel(k, input, room, skew, where);
 }
 
 class KernelTest : public testing::TestWithParam<KernelForm> {};
@@ -288,10 +305,14 @@ TEST_P(KernelTest, EveryByteAtEveryAlignmentAndLength) {
   std::string shuffled = bytes;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
   bytes += shuffled;
-  for (std::size_t offset = 0; offset < 16; ++offset)
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    const Skew skew{offset, offset * 5 % 16};
     for (std::size_t length = 0; length <= 300; ++length)
-      ExpectLikeTheModel(GetParam(), bytes.substr(offset * 37, length),
-                         "at " + std::to_string(offset * 37) + ", " + std::to_string(length));
+      ExpectLikeTheModel(GetParam(), bytes.substr(offset * 37, length), skew,
+                         "skew " + std::to_string(skew.in) + "/" + std::to_string(skew.out) +
+                             ", text at " + std::to_string(offset * 37) + ", length " +
+                             std::to_string(length));
+  }
 }
 
 // Where the fast forms split the text: the state of a sentence must cross
@@ -306,7 +327,8 @@ TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
       std::string(250, '.') + "aBc",
       std::string(17, '\x7F') + std::string(15, '~') + std::string(40, '\x80') + "k",
   };
-  for (const std::string& input : inputs) ExpectLikeTheModel(GetParam(), input, Printable(input));
+  for (const std::string& input : inputs)
+    ExpectLikeTheModel(GetParam(), input, Skew{}, Printable(input));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),

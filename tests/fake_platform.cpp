@@ -105,16 +105,21 @@ std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size)
   fake::OpenEntry* entry = fake::Entry(handle);
   if (entry == nullptr)
     return -1;
+  TheState.calls.push_back({entry->name, true, size});
+  if (TheState.failingWrites.contains(entry->name))
+    return -1;
   fake::Bytes& data = TheState.files[entry->name];
   auto count = static_cast<std::size_t>(size);
   if (const auto limit = TheState.capacity.find(entry->name); limit != TheState.capacity.end())
     count = std::min(count, limit->second > data.size() ? limit->second - data.size() : 0);
-  TheState.calls.push_back({entry->name, true, size});
   data.insert(data.end(), buffer, buffer + count);
   return static_cast<std::int32_t>(count);
 }
 
-bool ShortWriteAccepted(Handle) { return false; }
+bool ShortWriteAccepted(Handle handle) {
+  const fake::OpenEntry* entry = fake::Entry(handle);
+  return entry != nullptr && TheState.shortWritesComplete.contains(entry->name);
+}
 
 std::uint16_t Close(Handle handle) {
   fake::OpenEntry* entry = fake::Entry(handle);

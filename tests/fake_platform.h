@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct State {
   std::map<std::string, std::uint16_t> closeErrors;  // by name
   // A file takes this many bytes in all; a write past it comes back short.
   std::map<std::string, std::size_t> capacity;
+  std::set<std::string> failingWrites;  // every write to them fails outright
+  // Their short writes count as complete, as a console's in a Unicode code page.
+  std::set<std::string> shortWritesComplete;
   bool standardClosed[3] = {false, false, false};
 };
 

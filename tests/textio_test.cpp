@@ -196,10 +196,12 @@ TEST_F(StreamTest, ReadSpanEndsAtTheBufferOrACtrlZAndRefillsOnlyWhenUsedUp) {
   EXPECT_TRUE(stream.AtEnd());
 }
 
+// A pipe or a console may have more later, so the end is never kept.
 TEST_F(StreamTest, ReadSpanAtTheEndOfDataReadsOnceEachTime) {
   Reader("");
   EXPECT_TRUE(stream.ReadSpan().empty());
-  EXPECT_EQ(fake::Current().calls, (std::vector<fake::Call>{{"in", false, 0}}));
+  EXPECT_TRUE(stream.ReadSpan().empty());
+  EXPECT_EQ(fake::Current().calls, (std::vector<fake::Call>{{"in", false, 0}, {"in", false, 0}}));
 }
 
 TEST_F(StreamTest, FailedWriteOutWinsOverAFailedClose) {
@@ -306,6 +308,39 @@ TEST_F(StreamTest, FailedWriteOutAtCloseStillReleasesTheFile) {
   EXPECT_EQ(stream.state(), TextStream::State::Closed);
   EXPECT_EQ(fake::Current().files["out"], fake::Bytes(10, 'x'));
 }
+
+struct WriteOutCase {
+  std::string name;
+  bool fails;         // the write fails outright
+  bool shortIsWhole;  // a short write counts as complete, as on a Unicode console
+  std::uint16_t number;
+};
+
+void PrintTo(const WriteOutCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteOutTest : public StreamTest, public testing::WithParamInterface<WriteOutCase> {};
+
+// Twenty bytes go out at close into room for ten.
+TEST_P(WriteOutTest, ShortOrFailedWriteAtClose) {
+  const WriteOutCase& c = GetParam();
+  fake::Current().capacity["out"] = 10;
+  if (c.fails)
+    fake::Current().failingWrites.insert("out");
+  if (c.shortIsWhole)
+    fake::Current().shortWritesComplete.insert("out");
+  Writer();
+  stream.WriteString(std::string(20, 'x'));
+  EXPECT_EQ(ErrorOf([&] { stream.Close(); }), c.number);
+  EXPECT_EQ(WriteSizes("out"), std::vector<std::int32_t>{20});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WriteOutTest,
+                         testing::Values(WriteOutCase{"Short", false, false, 101},
+                                         WriteOutCase{"ShortCountedWhole", false, true, 0},
+                                         WriteOutCase{"Failed", true, false, 101},
+                                         WriteOutCase{"FailedWhereShortCountsWhole", true, true,
+                                                      101}),
+                         [](const auto& param) { return param.param.name; });
 
 TEST_F(StreamTest, PlatformErrorsPassThroughWithTheirNumbers) {
   fake::Current().files["in"] = fake::ToBytes("abc");

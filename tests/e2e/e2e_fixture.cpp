@@ -67,9 +67,13 @@ RunOptions FailingCall(const std::string& call, int error, const std::string& pa
   return options;
 }
 
-void WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 500 && !condition(); ++i)
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition())
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void EndToEnd::SetUp() {

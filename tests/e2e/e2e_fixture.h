@@ -32,8 +32,8 @@ std::string SanitizerOptions(const std::string& options);
 // "flock".
 RunOptions FailingCall(const std::string& call, int error, const std::string& path = "");
 
-// Polls for up to five seconds.
-void WaitUntil(const std::function<bool()>& condition);
+// Polls for up to five seconds; false if the condition never came true.
+bool WaitUntil(const std::function<bool()>& condition);
 
 class EndToEnd : public testing::Test {
  protected:

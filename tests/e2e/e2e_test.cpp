@@ -337,7 +337,7 @@ TEST_F(EndToEnd, TwoRunsCannotWriteWhatTheOtherIsReading) {
   Put("b.txt", "second");
   Fifo fifo(Path("pipe"));
   const RunningProgram first = StartBlockedReader(dir, "a.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); }));
   ExpectFailure(Run({"b.txt", "a.txt", "-U"}), "EInOutError: Access denied", 2);
   EXPECT_EQ(Get("a.txt"), "first");
   fifo.OpenForReading();
@@ -356,7 +356,7 @@ TEST_F(EndToEnd, TwoRunsCannotReadWhatTheOtherIsWriting) {
   options.arguments = {"pipe", "b.txt", "-U"};
   options.directory = dir;
   const RunningProgram first = StartProgram(options);
-  WaitUntil([&] { return LockedByOther(Path("b.txt"), LOCK_SH); });
+  ASSERT_TRUE(WaitUntil([&] { return LockedByOther(Path("b.txt"), LOCK_SH); }));
   ExpectFailure(Run({"b.txt", "c.txt", "-U"}), "EInOutError: Access denied", 2);
   EXPECT_EQ(Get("c.txt"), "keep");
   fifo.Release();
@@ -369,7 +369,7 @@ TEST_F(EndToEnd, TwoRunsCanReadTheSameInputAtOnce) {
   Put("a.txt", "shared");
   Fifo fifo(Path("pipe"));
   const RunningProgram first = StartBlockedReader(dir, "a.txt");
-  WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); });
+  ASSERT_TRUE(WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); }));
   const RunResult second = Run({"a.txt", "out.txt", "-U"});
   EXPECT_EQ(second.status, 0) << second.error;
   EXPECT_EQ(Get("out.txt"), "SHARED");
@@ -525,7 +525,7 @@ class WindowsSharing : public EndToEnd {
     options.directory = dir;
     options.inputPipe = true;
     RunningProgram holder = StartProgram(options);
-    WaitUntil([&] { return ReadFile(holder.outputFile).starts_with("held"); });
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(holder.outputFile).starts_with("held"); }));
     return holder;
   }
 };

@@ -3,12 +3,12 @@
 // process (run_with_handles) starts the program and ends with its status.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "byte_model.h"
 #include "e2e_fixture.h"
 
 namespace {
@@ -29,7 +29,8 @@ class WindowsStart : public EndToEnd {
   RunResult Start(std::vector<std::string> helperWords, const std::vector<std::string>& arguments) {
     RunOptions options;
     options.program = helper;
-    // Wine's CreateProcess takes the program's Linux path as it is.
+    // Wine's CreateProcess takes the program's Linux path as it is; OnWindows
+    // has made sure that there is one.
     helperWords.emplace_back(std::getenv("TEXTCONV_EXE"));
     helperWords.insert(helperWords.end(), arguments.begin(), arguments.end());
     options.arguments = std::move(helperWords);
@@ -101,9 +102,7 @@ TEST_F(WindowsStart, NamedPipeInputEndsWhenItsServerGoesAway) {
       Start({"serve", pipe, text, "own", "own", "own"}, {"\\\\.\\pipe\\" + pipe, "out.txt", "-U"});
   EXPECT_EQ(result.status, 0) << result.error;
   EXPECT_EQ(result.error, "");
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return static_cast<char>(c - 'a' + 'A'); });
-  EXPECT_EQ(Get("out.txt"), text);
+  EXPECT_EQ(Get("out.txt"), model::Converted(text, 'U'));
 }
 
 }  // namespace
