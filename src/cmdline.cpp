@@ -22,6 +22,12 @@ bool RequestValid() {
   return !InputFile.empty() && !OutputFile.empty() && (Flag == 'C' || Flag == 'R' || Flag == 'U');
 }
 
+std::vector<std::string> ArgumentsAfterName(int argc, const char* const* argv) {
+  if (argc <= 0)
+    return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 namespace {
 
 bool IsSeparator(char c) {

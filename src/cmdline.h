@@ -17,6 +17,10 @@ void ScanArguments(std::span<const std::string> arguments);
 // True when the scanned request names both files and a known mode.
 bool RequestValid();
 
+// The argument vector after the program's name. A program may be started
+// with no arguments at all, not even its name (argc 0).
+std::vector<std::string> ArgumentsAfterName(int argc, const char* const* argv);
+
 // Splits a command line handed over as one string; the program's name, the
 // first token, is left out.
 std::vector<std::string> SplitCommandLine(std::string_view line);

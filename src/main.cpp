@@ -13,7 +13,7 @@ constexpr int FailureStatus = 217;
 std::vector<std::string> Arguments(int argc, char** argv) {
   if (auto line = platform::CommandLine())
     return SplitCommandLine(*line);
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return ArgumentsAfterName(argc, argv);
 }
 
 }  // namespace

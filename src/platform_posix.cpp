@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 #include "ioerrors.h"
@@ -72,9 +73,38 @@ bool ParentIsDirectory(const std::string& name) {
   return stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Where the symbolic link called name points, as a path from here: a
+// relative target starts in the link's own directory.
+std::optional<std::string> LinkTarget(const std::string& name) {
+  char text[PATH_MAX];
+  const ssize_t size = readlink(name.c_str(), text, sizeof text);
+  if (size <= 0 || static_cast<std::size_t>(size) == sizeof text)
+    return std::nullopt;
+  std::string target(text, static_cast<std::size_t>(size));
+  if (const auto slash = name.find_last_of('/'); target[0] != '/' && slash != std::string::npos)
+    target.insert(0, name, 0, slash + 1);
+  return target;
+}
+
+// As many links as the kernel itself follows in one path.
+constexpr int MaxLinkHops = 40;
+
+// A dangling link is judged by the path it names, as if that were given.
+bool DirectoryMissing(std::string name) {
+  for (int hop = 0; hop < MaxLinkHops; ++hop) {
+    if (!ParentIsDirectory(name))
+      return true;
+    const std::optional<std::string> target = LinkTarget(name);
+    if (!target)
+      return false;
+    name = *target;
+  }
+  return false;
+}
+
 // Linux says ENOENT for a missing directory in the path too.
 std::uint16_t OpenError(int error, const std::string& name) {
-  if (error == ENOENT && !ParentIsDirectory(name))
+  if (error == ENOENT && DirectoryMissing(name))
     return ioerr::InvalidFilename;
   return ErrorNumber(error);
 }
@@ -118,6 +148,16 @@ bool Lock(int fd, const struct stat& status, int operation) {
 std::uint16_t Fail(int fd, std::uint16_t number) {
   close(fd);
   return number;
+}
+
+// Emptied as a truncating open would, new modification time included. Only
+// a file with something in it is truncated: ext4 takes any truncation, even
+// of an empty file, as a cue to flush the file when it is closed.
+int Empty(int fd, const struct stat& status) {
+  if (status.st_size > 0)
+    return ftruncate(fd, 0);
+  const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  return futimens(fd, times);
 }
 
 std::uint16_t Register(int fd, const struct stat& status, bool writing, platform::Handle& handle) {
@@ -172,9 +212,7 @@ std::uint16_t CreateWrite(const std::string& name, Handle& handle) {
     return Fail(fd, ErrorNumber(errno));
   if (HeldHere(status, false) || !Lock(fd, status, LOCK_EX))
     return Fail(fd, ioerr::AccessDenied);
-  // Only a file with something in it is truncated: file systems such as ext4
-  // take a truncation as a cue to flush the file when it is closed.
-  if (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(fd, 0) != 0)
+  if (S_ISREG(status.st_mode) && Empty(fd, status) != 0)
     return Fail(fd, ErrorNumber(errno));
   return Register(fd, status, true, handle);
 }

@@ -60,6 +60,22 @@ TEST(ScanTest, StartsFromAnEmptyRequest) {
   EXPECT_EQ(Flag, '\0');
 }
 
+TEST(ArgumentsAfterNameTest, LeaveOutTheProgramsName) {
+  const char* const words[] = {"textconv", "in.txt", "out.txt", "-U", nullptr};
+  EXPECT_EQ(ArgumentsAfterName(4, words), (std::vector<std::string>{"in.txt", "out.txt", "-U"}));
+  EXPECT_EQ(ArgumentsAfterName(1, words), std::vector<std::string>{});
+}
+
+// POSIX allows a start without even the name; the argument vector is then
+// only its closing null pointer.
+TEST(ArgumentsAfterNameTest, NoneAtAllGetTheUsageMessage) {
+  const char* const nothing[] = {nullptr};
+  const std::vector<std::string> arguments = ArgumentsAfterName(0, nothing);
+  EXPECT_TRUE(arguments.empty());
+  ScanArguments(arguments);
+  EXPECT_FALSE(RequestValid());
+}
+
 struct SplitCase {
   std::string line;
   std::vector<std::string> arguments;

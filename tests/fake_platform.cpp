@@ -83,8 +83,10 @@ std::uint16_t CreateWrite(const std::string& name, Handle& handle) {
 
 std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::int32_t& received) {
   fake::OpenEntry* entry = fake::Entry(handle);
-  if (entry == nullptr)
+  if (entry == nullptr) {
+    TheState.calls.push_back({"", false, size});
     return ioerr::InvalidHandle;
+  }
   if (const std::uint16_t error = fake::ErrorFor(TheState.readErrors, entry->name);
       error != 0 && entry->position >= TheState.readErrorAfter)
     return error;
@@ -103,8 +105,10 @@ std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::
 
 std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
   fake::OpenEntry* entry = fake::Entry(handle);
-  if (entry == nullptr)
+  if (entry == nullptr) {
+    TheState.calls.push_back({"", true, size});
     return -1;
+  }
   TheState.calls.push_back({entry->name, true, size});
   if (TheState.failingWrites.contains(entry->name))
     return -1;

@@ -19,7 +19,8 @@ inline const std::string StdInName = "<stdin>";
 inline const std::string StdOutName = "<stdout>";
 inline const std::string StdErrName = "<stderr>";
 
-// A read (with the bytes it handed over) or a write, in the order they came.
+// A read (with the bytes it handed over) or a write, in the order they came;
+// one on a handle that the platform never gave out has an empty name.
 struct Call {
   std::string file;
   bool write;

@@ -219,6 +219,58 @@ TEST_F(StreamTest, StandardStreamClosedAtStartIsAnInvalidHandle) {
   EXPECT_EQ(ErrorOf([] { StdOut.WriteString("x"); }), 6);
   EXPECT_EQ(ErrorOf([] { StdIn.ReadRestOfLine(); }), 6);
   EXPECT_EQ(ErrorOf([] { StdErr.WriteString("x"); }), 0);
+  for (const fake::Call& call : fake::Current().calls)
+    EXPECT_NE(call.file, "") << "a call on a handle that does not exist";
+}
+
+// Every write operation hands its bytes over, the span written in place too.
+TEST_F(StreamTest, OutputPushedAtOnceReportsAFailedPush) {
+  fake::Current().failingWrites.insert(fake::StdOutName);
+  StartStandardStreams();
+  EXPECT_EQ(ErrorOf([] { StdOut.WriteString("x"); }), 101);
+  EXPECT_EQ(ErrorOf([] { StdOut.WriteLineEnd(); }), 101);
+  EXPECT_EQ(ErrorOf([] { StdOut.WriteByte('x'); }), 101);
+  EXPECT_EQ(ErrorOf([] {
+              StdOut.WriteRoom()[0] = 'x';
+              StdOut.Commit(1);
+            }),
+            101);
+  EXPECT_EQ(WriteSizes(fake::StdOutName), (std::vector<std::int32_t>{1, 2, 1, 1}));
+}
+
+TEST_F(StreamTest, ReopeningReadsFromTheStart) {
+  Reader("abcdef");
+  EXPECT_EQ(stream.ReadByte(), 'a');
+  stream.OpenRead();
+  EXPECT_EQ(Rest(), "abcdef");
+  EXPECT_EQ(fake::Current().closed, (std::vector<std::string>{"in"}));
+}
+
+TEST_F(StreamTest, ReopenedForWritingHoldsNothingOfWhatWasRead) {
+  Reader("abcdef");
+  EXPECT_EQ(stream.ReadByte(), 'a');
+  stream.Create();
+  stream.Close();
+  EXPECT_EQ(fake::Current().files["in"], fake::Bytes{});
+  EXPECT_EQ(fake::Current().closed, (std::vector<std::string>{"in", "in"}));
+}
+
+TEST_F(StreamTest, ReopeningAnOutputWhoseWriteOutFailsIs101AndReleasesIt) {
+  fake::Current().capacity["out"] = 0;
+  Writer();
+  stream.WriteByte('x');
+  EXPECT_EQ(ErrorOf([&] { stream.Create(); }), 101);
+  EXPECT_EQ(stream.state(), TextStream::State::Closed);
+  EXPECT_EQ(fake::Current().closed, (std::vector<std::string>{"out"}));
+}
+
+// A CR last in the data: the byte after it in the buffer is left from an
+// earlier read, not part of the line.
+TEST_F(StreamTest, ReadRestOfLineStopsAtTheEndOfTheBuffersData) {
+  Reader("\nab\r");
+  stream.ReadRestOfLine();
+  stream.ReadRestOfLine();
+  EXPECT_TRUE(stream.AtEnd());
 }
 
 struct MisuseCase {
@@ -277,6 +329,7 @@ const auto ReadLine = [](TextStream& s) { s.ReadRestOfLine(); };
 const auto WriteByte = [](TextStream& s) { s.WriteByte('a'); };
 const auto WriteRoom = [](TextStream& s) { s.WriteRoom(); };
 const auto WriteLine = [](TextStream& s) { s.WriteLineEnd(); };
+const auto WriteNothing = [](TextStream& s) { s.WriteString(""); };
 const auto Close = [](TextStream& s) { s.Close(); };
 const auto OpenRead = [](TextStream& s) { s.OpenRead(); };
 
@@ -296,6 +349,10 @@ INSTANTIATE_TEST_SUITE_P(States, MisuseTest,
                                          MisuseCase{"WriteRoomClosed", Closed, WriteRoom, 103},
                                          MisuseCase{"WriteRoomReading", Reading, WriteRoom, 105},
                                          MisuseCase{"WriteLineReading", Reading, WriteLine, 105},
+                                         MisuseCase{"WriteNothingClosed", Closed, WriteNothing,
+                                                    103},
+                                         MisuseCase{"WriteNothingReading", Reading, WriteNothing,
+                                                    105},
                                          MisuseCase{"CloseClosed", Closed, Close, 103},
                                          MisuseCase{"OpenMissing", Missing, OpenRead, 2}),
                          [](const auto& param) { return param.param.name; });

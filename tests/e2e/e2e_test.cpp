@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -110,6 +111,39 @@ TEST_F(EndToEnd, ExistingOutputIsEmptiedFirst) {
   EXPECT_EQ(Get("out.txt"), "AB");
 }
 
+struct OutputTimeCase {
+  std::string name;
+  std::string before;  // what out.txt held
+  std::string input;
+};
+
+void PrintTo(const OutputTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class ExistingOutput : public EndToEnd, public testing::WithParamInterface<OutputTimeCase> {};
+
+// As the shell's > does: make sees the output as new, even an empty one.
+TEST_P(ExistingOutput, TakesTheRunsModificationTime) {
+  const OutputTimeCase& c = GetParam();
+  Put("in.txt", c.input);
+  Put("out.txt", c.before);
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001
+  ASSERT_EQ(utimensat(AT_FDCWD, Path("out.txt").c_str(), old, 0), 0);
+  const time_t start = time(nullptr);
+  const RunResult result = Run({"in.txt", "out.txt", "-U"});
+  EXPECT_EQ(result.status, 0) << result.error;
+  struct stat status {};
+  ASSERT_EQ(stat(Path("out.txt").c_str(), &status), 0);
+  EXPECT_GE(status.st_mtime, start - 1);  // file times lag the clock by a tick
+  EXPECT_EQ(Get("out.txt"), model::Converted(c.input, 'U'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, ExistingOutput,
+                         testing::Values(OutputTimeCase{"EmptyStaysEmpty", "", ""},
+                                         OutputTimeCase{"EmptyFilled", "", "ab"},
+                                         OutputTimeCase{"Emptied", "old", ""},
+                                         OutputTimeCase{"Replaced", "old", "ab"}),
+                         [](const auto& param) { return param.param.name; });
+
 TEST_F(EndToEnd, NamesWithSpacesAndEmptyArgumentsPassThrough) {
   Put("in file.txt", "abc");
   RunResult result = Run({"", "in file.txt", "out file.txt", "-U"});
@@ -183,6 +217,11 @@ TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
   Put("in.txt", input);
   Put("big.txt", std::string(5000, 'b'));
   fs::create_directory(Path("sub"));
+  fs::create_symlink("loop", Path("loop"));
+  fs::create_symlink("nodir/t.txt", Path("dang"));
+  fs::create_symlink("dang", Path("chain"));
+  fs::create_symlink("sub/t.txt", Path("sub/inner"));  // sub/sub/t.txt
+  fs::create_symlink("missing.txt", Path("gone"));
   ExpectFailure(Run(GetParam().arguments), GetParam().message, GetParam().frames);
   EXPECT_EQ(Get("in.txt"), input);
 }
@@ -219,6 +258,43 @@ INSTANTIATE_TEST_SUITE_P(
             "FullDeviceAtClose", {"in.txt", "/dev/full", "-U"}, "EInOutError: Disk Full", 2},
         FailureCase{
             "FullDeviceInAFilter", {"big.txt", "/dev/full", "-R"}, "EInOutError: Disk Full", 3},
+        FailureCase{"SymbolicLinkLoop",
+                    {"loop", "out.txt", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    FailureCase::LinuxOnly},
+        // Windows's code for a name it cannot resolve, above 255, kept whole
+        FailureCase{"SymbolicLinkLoopOnWindows",
+                    {"loop", "out.txt", "-U"},
+                    "EInOutError: Unknown Run-Time error : 1921",
+                    2,
+                    FailureCase::WindowsOnly},
+        // A dangling link gives what the path it names would give.
+        FailureCase{"OutputLinkIntoAMissingDirectory",
+                    {"in.txt", "dang", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    FailureCase::LinuxOnly},
+        FailureCase{"InputLinkIntoAMissingDirectory",
+                    {"dang", "out.txt", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    FailureCase::LinuxOnly},
+        FailureCase{"LinkToALinkIntoAMissingDirectory",
+                    {"in.txt", "chain", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    FailureCase::LinuxOnly},
+        FailureCase{"LinkRelativeToItsOwnDirectory",
+                    {"in.txt", "sub/inner", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    FailureCase::LinuxOnly},
+        FailureCase{"LinkToAMissingFile",
+                    {"gone", "out.txt", "-U"},
+                    "EInOutError: File not found",
+                    2,
+                    FailureCase::LinuxOnly},
         // Linux takes '?' in a name; Windows rejects it with code 123
         FailureCase{"NameWindowsRejects",
                     {"in.txt", "a?b.txt", "-U"},
@@ -385,6 +461,7 @@ struct StreamCase {
   std::string outputPath;
   std::string message;      // empty: the report is nowhere to be seen
   bool readerGone = false;  // standard output is a pipe that nobody reads
+  bool inputWriteOnly = false;
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
@@ -393,7 +470,8 @@ class StandardStreams : public EndToEnd, public testing::WithParamInterface<Stre
 
 TEST_P(StandardStreams, FailInTheMainRoutine) {
   const StreamCase& c = GetParam();
-  if (OnWindows() && (c.closeInput || c.closeOutput || c.closeError || c.readerGone))
+  if (OnWindows() &&
+      (c.closeInput || c.closeOutput || c.closeError || c.readerGone || c.inputWriteOnly))
     GTEST_SKIP() << "closed descriptors are Linux's";
   Put("in.txt", std::string(300, 'x'));
   RunOptions options;
@@ -402,6 +480,7 @@ TEST_P(StandardStreams, FailInTheMainRoutine) {
   options.closeError = c.closeError;
   options.outputPath = c.outputPath;
   options.outputReaderGone = c.readerGone;
+  options.inputWriteOnly = c.inputWriteOnly;
   const RunResult result = Run(c.arguments, options);
   if (c.message.empty()) {
     EXPECT_EQ(result.status, 217);
@@ -436,6 +515,15 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "",
                    "EInOutError: Invalid file handle"},
+        StreamCase{"PauseOnWriteOnlyInput",
+                   {"in.txt", "out.txt", "-U"},
+                   false,
+                   false,
+                   false,
+                   "",
+                   "EInOutError: Invalid file handle",
+                   false,
+                   true},
         StreamCase{"ReportToClosedError", {"in.txt", "out.txt", "-U"}, true, false, true, "", ""},
         StreamCase{"AllClosed", {"in.txt", "out.txt", "-U"}, true, true, true, "", ""}),
     [](const auto& param) { return param.param.name; });

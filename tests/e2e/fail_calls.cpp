@@ -2,7 +2,9 @@
 // fail the way a file system or the kernel could. FAIL_CALL names the call
 // and FAIL_ERRNO the error: "open" and "read" fail for the file opened under
 // the name FAIL_PATH, exactly as written; "flock" fails for every file, as
-// on a file system without locks.
+// on a file system without locks. "inode" makes fstat of the file opened as
+// FAIL_PATH report the inode number of the file named FAIL_INODE_OF, its
+// device unchanged.
 
 // Both open and open64 are defined here, so neither may stand for the other.
 #undef _FILE_OFFSET_BITS
@@ -10,6 +12,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +43,11 @@ int Fail() {
 template <typename Function>
 Function Next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+ino_t InodeOf(const char* path) {
+  struct stat status {};
+  return path != nullptr && stat(path, &status) == 0 ? status.st_ino : 0;
 }
 
 using OpenFunction = int (*)(const char*, int, ...);
@@ -80,6 +88,20 @@ ssize_t read(int fd, void* buffer, size_t size) {
   if (fd == failingDescriptor && Failing("read"))
     return Fail();
   return Next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+int fstat(int fd, struct stat* status) {
+  const int result = Next<int (*)(int, struct stat*)>("fstat")(fd, status);
+  if (result == 0 && fd == failingDescriptor && Failing("inode"))
+    status->st_ino = InodeOf(std::getenv("FAIL_INODE_OF"));
+  return result;
+}
+
+int fstat64(int fd, struct stat64* status) {
+  const int result = Next<int (*)(int, struct stat64*)>("fstat64")(fd, status);
+  if (result == 0 && fd == failingDescriptor && Failing("inode"))
+    status->st_ino = InodeOf(std::getenv("FAIL_INODE_OF"));
+  return result;
 }
 
 int flock(int fd, int operation) {

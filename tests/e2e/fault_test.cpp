@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -98,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The loader and the input take the one descriptor left after 0 to 2.
         CallFailureCase{"TooManyOpenFiles", InToOut, OpenFileLimit(4),
                         "EInOutError: Too many open files", 2},
+        // Without a descriptor there is no looking for the directory either.
+        CallFailureCase{"TooManyOpenFilesInAMissingDirectory",
+                        {"in.txt", "nodir/out.txt", "-U"}, OpenFileLimit(4),
+                        "EInOutError: Too many open files", 2},
+        CallFailureCase{"FileTableFull", InToOut, FailingCall("open", ENFILE, "in.txt"),
+                        "EInOutError: Too many open files", 2},
+        CallFailureCase{"OutputNotPermitted", InToOut, FailingCall("open", EPERM, "out.txt"),
+                        "EInOutError: Access denied", 2},
+        CallFailureCase{"NoInodeLeftForTheOutput", InToOut, FailingCall("open", ENOSPC, "out.txt"),
+                        "EInOutError: Disk Full", 2},
+        CallFailureCase{"ReadOnlyFileSystem", InToOut, FailingCall("open", EROFS, "out.txt"),
+                        "EInOutError: Unknown Run-Time error : 150", 2},
         CallFailureCase{"OutOfMemoryOpening", InToOut, FailingCall("open", ENOMEM, "in.txt"),
                         "EOutOfMemory: Out of memory", 2},
         CallFailureCase{"OutOfMemoryReading", InToOut, FailingCall("read", ENOMEM, "in.txt"),
@@ -107,6 +121,37 @@ INSTANTIATE_TEST_SUITE_P(
         CallFailureCase{"UnlistedReading", InToOut, FailingCall("read", EPROTO, "in.txt"),
                         UnlistedError, 3}),
     [](const auto& param) { return param.param.name; });
+
+// chattr +i, where the file system has the flag and the test may set it.
+class Immutable {
+ public:
+  explicit Immutable(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    set_ = fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags_) == 0 && Set(flags_ | FS_IMMUTABLE_FL);
+  }
+  ~Immutable() {
+    if (set_)
+      Set(flags_);
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  bool Set(int flags) { return ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0; }
+  int fd_;
+  int flags_ = 0;
+  bool set_ = false;
+};
+
+TEST_F(Faults, ImmutableOutputIsRefused) {
+  Put("in.txt", "new");
+  Put("out.txt", "old");
+  const Immutable immutable(Path("out.txt"));
+  if (!immutable.set())
+    GTEST_SKIP() << "the immutable flag needs root and a file system that has it";
+  ExpectFailure(Run(InToOut), "EInOutError: Access denied", 2);
+  EXPECT_EQ(Get("out.txt"), "old");
+}
 
 TEST_F(Faults, NullDeviceAsBothInputAndOutput) {
   const RunResult result = Run({"/dev/null", "/dev/null", "-U"});
@@ -210,6 +255,30 @@ TEST_F(Faults, SameInodeNumberOnAnotherFileSystemIsAnotherFile) {
   EXPECT_EQ(result.status, 0) << input.path << " and " << output << ": " << result.error;
   const std::string text = ReadFile(input.path);
   EXPECT_EQ(ReadFile(output), model::Converted(text, 'U'));
+}
+
+// The program is shown the input's inode number for its output, so the
+// device alone tells the two apart.
+TEST_F(Faults, SameInodeNumberOnAnotherDeviceConverts) {
+  RemovedAtEnd scratch{"/dev/shm/textconv-e2e-XXXXXX"};
+  if (mkdtemp(scratch.path.data()) == nullptr)
+    GTEST_SKIP() << "needs a writable /dev/shm";
+  Put("in.txt", "abc");
+  struct stat here {}, there {};
+  ASSERT_EQ(stat(dir.c_str(), &here), 0);
+  ASSERT_EQ(stat(scratch.path.c_str(), &there), 0);
+  if (here.st_dev == there.st_dev)
+    GTEST_SKIP() << dir << " and /dev/shm are on one file system";
+  const auto sameInode = [&](const std::string& output) {
+    RunOptions options = FailingCall("inode", 0, output);
+    options.environment.push_back("FAIL_INODE_OF=" + Path("in.txt"));
+    return Run({"in.txt", output, "-U"}, options);
+  };
+  ExpectFailure(sameInode("out.txt"), "EInOutError: Access denied", 2);
+  const std::string elsewhere = scratch.path + "/out.txt";
+  const RunResult result = sameInode(elsewhere);
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(ReadFile(elsewhere), "ABC");
 }
 
 TEST_F(Faults, InputFromAFifo) {

@@ -57,7 +57,7 @@ void SetLimit(int resource, long long value) {
     close(pipeRead);
     close(program.inputPipe);
   } else {
-    Redirect(program.inputFile, O_RDONLY, 0);
+    Redirect(program.inputFile, options.inputWriteOnly ? O_WRONLY : O_RDONLY, 0);
   }
   if (OutputIsPipe(options))
     dup2(outputWrite, 1);

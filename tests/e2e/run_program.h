@@ -20,6 +20,7 @@ struct RunOptions {
   long long openFileLimit = -1;          // RLIMIT_NOFILE
   int fileCreationMask = -1;             // umask; -1 keeps the test's
   std::vector<std::string> environment;  // NAME=value, added to the program's
+  bool inputWriteOnly = false;           // standard input is opened for writing only
   bool closeInput = false;               // start with the descriptor closed
   bool closeOutput = false;
   bool closeError = false;
