@@ -47,6 +47,22 @@ constexpr bool ShortWriteCompleteOnCodePage(std::uint32_t codePage) {
   }
 }
 
+// On a console, a short write is complete only with one of those code pages;
+// anything else that is not a console takes a short write as it is.
+constexpr bool ShortWriteComplete(bool console, std::uint32_t codePage) {
+  return console && ShortWriteCompleteOnCodePage(codePage);
+}
+
+// What Write returns from what the system reported: a failed write counts as
+// failed whatever it counted, so that no console's code page can save it.
+constexpr std::int32_t WriteResult(bool succeeded, std::uint32_t counted) {
+  return succeeded ? static_cast<std::int32_t>(counted) : -1;
+}
+
+// The I/O error number for one of this platform's own error codes (errno, or
+// a Windows system error code): the translation every failed call goes through.
+std::uint16_t ErrorNumberOf(std::uint32_t code);
+
 // The whole command line as one string, where the platform hands it over that
 // way; otherwise the program takes the argument vector as it is.
 std::optional<std::string> CommandLine();

@@ -170,6 +170,8 @@ std::uint16_t Register(int fd, const struct stat& status, bool writing, platform
 
 namespace platform {
 
+std::uint16_t ErrorNumberOf(std::uint32_t code) { return ErrorNumber(static_cast<int>(code)); }
+
 void Start() {
   // A reader that went away, or a file that reached the size limit, must
   // fail the write, not kill the process.

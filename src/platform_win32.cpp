@@ -62,6 +62,8 @@ std::uint16_t Opened(HANDLE handle, platform::Handle& result) {
 
 namespace platform {
 
+std::uint16_t ErrorNumberOf(std::uint32_t code) { return ErrorNumber(code); }
+
 void Start() {}
 
 Handle StandardHandle(Standard which) {
@@ -95,15 +97,16 @@ std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::
 
 std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
   DWORD count = 0;
-  if (!WriteFile(ToWin32(handle), buffer, static_cast<DWORD>(size), &count, nullptr))
-    return -1;
-  return static_cast<std::int32_t>(count);
+  const bool succeeded =
+      WriteFile(ToWin32(handle), buffer, static_cast<DWORD>(size), &count, nullptr) != FALSE;
+  return WriteResult(succeeded, count);
 }
 
 bool ShortWriteAccepted(Handle handle) {
   DWORD mode = 0;
-  return GetFileType(ToWin32(handle)) == FILE_TYPE_CHAR && GetConsoleMode(ToWin32(handle), &mode) &&
-         ShortWriteCompleteOnCodePage(GetConsoleOutputCP());
+  const bool console =
+      GetFileType(ToWin32(handle)) == FILE_TYPE_CHAR && GetConsoleMode(ToWin32(handle), &mode);
+  return ShortWriteComplete(console, console ? GetConsoleOutputCP() : 0);
 }
 
 std::uint16_t Close(Handle handle) { return CloseHandle(ToWin32(handle)) ? 0 : LastError(); }

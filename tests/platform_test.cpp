@@ -33,3 +33,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::to_string(param.param.codePage); });
 
 }  // namespace
+
+namespace {
+
+struct ConsoleWriteCase {
+  std::string name;
+  bool console;
+  std::uint32_t codePage;
+  bool complete;
+};
+
+void PrintTo(const ConsoleWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortWriteOnAHandleTest : public testing::TestWithParam<ConsoleWriteCase> {};
+
+// Not complete means "Disk Full" for the run.
+TEST_P(ShortWriteOnAHandleTest, IsCompleteOnlyOnAUnicodeConsole) {
+  EXPECT_EQ(platform::ShortWriteComplete(GetParam().console, GetParam().codePage),
+            GetParam().complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, ShortWriteOnAHandleTest,
+                         testing::Values(ConsoleWriteCase{"Utf8Console", true, 65001, true},
+                                         ConsoleWriteCase{"Utf16Console", true, 1200, true},
+                                         ConsoleWriteCase{"OemConsole", true, 437, false},
+                                         ConsoleWriteCase{"AnsiConsole", true, 1252, false},
+                                         ConsoleWriteCase{"FileWithUtf8Console", false, 65001,
+                                                          false},
+                                         ConsoleWriteCase{"File", false, 0, false}),
+                         [](const auto& param) { return param.param.name; });
+
+TEST(WriteResultTest, AFailedWriteFailsWhateverItCounted) {
+  EXPECT_EQ(platform::WriteResult(false, 0), -1);
+  EXPECT_EQ(platform::WriteResult(false, 7), -1);
+  EXPECT_EQ(platform::WriteResult(true, 0), 0);
+  EXPECT_EQ(platform::WriteResult(true, 256), 256);
+}
+
+}  // namespace

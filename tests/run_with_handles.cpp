@@ -1,12 +1,13 @@
 // Test helper for the Windows build: starts a program with the standard
 // handles chosen, waits for it and ends with its exit status.
 //
-//   run_with_handles [serve NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]
+//   run_with_handles [serve|serve-held NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]
 //
 // IN is "own" (this helper's), "none" (a null handle) or "ended" (a pipe whose
 // writing end is already closed); OUT and ERR are "own" or "none". With
 // "serve", the helper is the server of the named pipe \\.\pipe\NAME: it writes
-// TEXT to the first client and closes its end. A program still running after
+// TEXT to the first client and closes its end; with "serve-held", only once a
+// line has come on the helper's own standard input. A program still running after
 // 30 seconds is ended, and the status is then 124; 125 is the helper's own
 // failure.
 #include <windows.h>
@@ -93,9 +94,9 @@ bool Connected(HANDLE pipe, OVERLAPPED& overlapped, HANDLE process) {
   return false;
 }
 
-// Writes the text to the first client and goes away: after the text, the
-// client finds the pipe broken.
-void Serve(HANDLE pipe, const char* text, HANDLE process) {
+// Writes the text to the first client and goes away, when told to if held:
+// after the text, the client finds the pipe broken.
+void Serve(HANDLE pipe, const char* text, bool held, HANDLE process) {
   OVERLAPPED overlapped{};
   overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (Connected(pipe, overlapped, process)) {
@@ -107,6 +108,9 @@ void Serve(HANDLE pipe, const char* text, HANDLE process) {
       Fail("WriteFile");
     // Closing at once could throw away what the client has not read yet.
     FlushFileBuffers(pipe);
+    char line[16];
+    if (held && std::fgets(line, sizeof line, stdin) == nullptr)
+      Fail("reading the line that ends the hold");
   }
   CloseHandle(pipe);
   CloseHandle(overlapped.hEvent);
@@ -128,14 +132,16 @@ int main(int argc, char** argv) {
   int first = 1;
   HANDLE server = INVALID_HANDLE_VALUE;
   const char* text = nullptr;
-  if (argc > 3 && std::strcmp(argv[1], "serve") == 0) {
+  const bool held = argc > 3 && std::strcmp(argv[1], "serve-held") == 0;
+  if (argc > 3 && (held || std::strcmp(argv[1], "serve") == 0)) {
     server = CreateServer(argv[2]);
     text = argv[3];
     first = 4;
   }
   if (argc - first < 4) {
-    std::fputs("usage: run_with_handles [serve NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]\n",
-               stderr);
+    std::fputs(
+        "usage: run_with_handles [serve|serve-held NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]\n",
+        stderr);
     return HelperFailed;
   }
   STARTUPINFOA startup{};
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
     if (handle != nullptr)
       CloseHandle(handle);
   if (server != INVALID_HANDLE_VALUE)
-    Serve(server, text, process.hProcess);
+    Serve(server, text, held, process.hProcess);
   const int status = Wait(process);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -333,29 +333,27 @@ const auto WriteNothing = [](TextStream& s) { s.WriteString(""); };
 const auto Close = [](TextStream& s) { s.Close(); };
 const auto OpenRead = [](TextStream& s) { s.OpenRead(); };
 
-INSTANTIATE_TEST_SUITE_P(States, MisuseTest,
-                         testing::Values(MisuseCase{"OpenUnbound", Unbound, OpenRead, 102},
-                                         MisuseCase{"AtEndClosed", Closed, AtEnd, 103},
-                                         MisuseCase{"AtEndWriting", Writing, AtEnd, 104},
-                                         MisuseCase{"ReadClosed", Closed, ReadByte, 103},
-                                         MisuseCase{"ReadWriting", Writing, ReadByte, 104},
-                                         MisuseCase{"ReadSpanClosed", Closed, ReadSpan, 103},
-                                         MisuseCase{"ReadSpanWriting", Writing, ReadSpan, 104},
-                                         MisuseCase{"ReadLineWriting", Writing, ReadLine, 104},
-                                         MisuseCase{"ReadAfterRemovalFilledTheOutput",
-                                                    FilledBySymbols, ReadByte, 104},
-                                         MisuseCase{"WriteClosed", Closed, WriteByte, 103},
-                                         MisuseCase{"WriteReading", Reading, WriteByte, 105},
-                                         MisuseCase{"WriteRoomClosed", Closed, WriteRoom, 103},
-                                         MisuseCase{"WriteRoomReading", Reading, WriteRoom, 105},
-                                         MisuseCase{"WriteLineReading", Reading, WriteLine, 105},
-                                         MisuseCase{"WriteNothingClosed", Closed, WriteNothing,
-                                                    103},
-                                         MisuseCase{"WriteNothingReading", Reading, WriteNothing,
-                                                    105},
-                                         MisuseCase{"CloseClosed", Closed, Close, 103},
-                                         MisuseCase{"OpenMissing", Missing, OpenRead, 2}),
-                         [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    States, MisuseTest,
+    testing::Values(MisuseCase{"OpenUnbound", Unbound, OpenRead, 102},
+                    MisuseCase{"AtEndClosed", Closed, AtEnd, 103},
+                    MisuseCase{"AtEndWriting", Writing, AtEnd, 104},
+                    MisuseCase{"ReadClosed", Closed, ReadByte, 103},
+                    MisuseCase{"ReadWriting", Writing, ReadByte, 104},
+                    MisuseCase{"ReadSpanClosed", Closed, ReadSpan, 103},
+                    MisuseCase{"ReadSpanWriting", Writing, ReadSpan, 104},
+                    MisuseCase{"ReadLineWriting", Writing, ReadLine, 104},
+                    MisuseCase{"ReadAfterRemovalFilledTheOutput", FilledBySymbols, ReadByte, 104},
+                    MisuseCase{"WriteClosed", Closed, WriteByte, 103},
+                    MisuseCase{"WriteReading", Reading, WriteByte, 105},
+                    MisuseCase{"WriteRoomClosed", Closed, WriteRoom, 103},
+                    MisuseCase{"WriteRoomReading", Reading, WriteRoom, 105},
+                    MisuseCase{"WriteLineReading", Reading, WriteLine, 105},
+                    MisuseCase{"WriteNothingClosed", Closed, WriteNothing, 103},
+                    MisuseCase{"WriteNothingReading", Reading, WriteNothing, 105},
+                    MisuseCase{"CloseClosed", Closed, Close, 103},
+                    MisuseCase{"OpenMissing", Missing, OpenRead, 2}),
+    [](const auto& param) { return param.param.name; });
 
 TEST_F(StreamTest, FailedWriteOutAtCloseStillReleasesTheFile) {
   fake::Current().capacity["out"] = 10;

@@ -154,6 +154,32 @@ TEST_F(EndToEnd, NamesWithSpacesAndEmptyArgumentsPassThrough) {
   EXPECT_FALSE(Exists(Path("out.txt")));
 }
 
+// Windows hands over one command line, which the program cuts at bytes 0x01
+// to 0x20 where the C runtime would not; elsewhere the byte is part of a name.
+TEST_F(EndToEnd, ControlByteInAnArgumentSplitsItOnlyOnWindows) {
+  Put("in.txt", "abc");
+  const RunResult result = Run({"in.txt", "out.txt\x01-U"});
+  EXPECT_EQ(result.status, 0) << result.error;
+  if (OnWindows()) {
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(Get("out.txt"), "ABC");
+  } else {
+    EXPECT_EQ(result.output, Usage);
+    EXPECT_FALSE(Exists(Path("out.txt\x01-U")));
+  }
+}
+
+// Windows takes a \\?\ name as it is, so the program itself must turn its
+// slashes into backslashes; Wine shows the root as drive Z:.
+TEST_F(EndToEnd, SlashesInAnExtendedLengthNameWork) {
+  if (!OnWindows())
+    GTEST_SKIP() << "Windows names";
+  Put("in.txt", "abc");
+  const RunResult result = Run({"\\\\?\\Z:" + Path("in.txt"), "\\\\?\\Z:" + Path("out.txt"), "-U"});
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(Get("out.txt"), "ABC");
+}
+
 TEST_F(EndToEnd, RejectedCommandLinesGetTheUsageMessage) {
   Put("in.txt", "abc");
   const std::vector<std::vector<std::string>> lines = {
@@ -290,11 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "EInOutError: Invalid filename",
                     2,
                     FailureCase::LinuxOnly},
-        FailureCase{"LinkToAMissingFile",
-                    {"gone", "out.txt", "-U"},
-                    "EInOutError: File not found",
-                    2,
-                    FailureCase::LinuxOnly},
+        FailureCase{
+            "LinkToAMissingFile", {"gone", "out.txt", "-U"}, "EInOutError: File not found", 2},
         // Linux takes '?' in a name; Windows rejects it with code 123
         FailureCase{"NameWindowsRejects",
                     {"in.txt", "a?b.txt", "-U"},
@@ -359,6 +382,20 @@ TEST_F(EndToEnd, ReportNamesSourceLines) {
   const std::string lines = ReadFile(listing);
   EXPECT_NE(lines.find("convert.cpp:"), std::string::npos) << lines;
   EXPECT_NE(lines.find("main.cpp:"), std::string::npos) << lines;
+}
+
+// The Windows build is loaded at its own base, so its places are the
+// program's addresses; on Linux they are offsets into the program's file.
+TEST_F(EndToEnd, ReportPlacesAreThePrograms) {
+  const Report report = ParseReport(Run({"missing.txt", "out.txt", "-U"}).error);
+  ASSERT_TRUE(report.wellFormed);
+  const auto fileSize = fs::file_size(std::getenv("TEXTCONV_EXE"));
+  for (const std::string& place : report.places) {
+    if (OnWindows())
+      EXPECT_TRUE(place.starts_with("004")) << place;
+    else
+      EXPECT_LT(std::stoull(place, nullptr, 16), fileSize) << place;
+  }
 }
 
 // Holds one end of a FIFO so that a run blocks on it with its files open.

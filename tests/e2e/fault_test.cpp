@@ -102,8 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "EInOutError: Too many open files", 2},
         // Without a descriptor there is no looking for the directory either.
         CallFailureCase{"TooManyOpenFilesInAMissingDirectory",
-                        {"in.txt", "nodir/out.txt", "-U"}, OpenFileLimit(4),
-                        "EInOutError: Too many open files", 2},
+                        {"in.txt", "nodir/out.txt", "-U"},
+                        OpenFileLimit(4),
+                        "EInOutError: Too many open files",
+                        2},
         CallFailureCase{"FileTableFull", InToOut, FailingCall("open", ENFILE, "in.txt"),
                         "EInOutError: Too many open files", 2},
         CallFailureCase{"OutputNotPermitted", InToOut, FailingCall("open", EPERM, "out.txt"),
@@ -264,7 +266,8 @@ TEST_F(Faults, SameInodeNumberOnAnotherDeviceConverts) {
   if (mkdtemp(scratch.path.data()) == nullptr)
     GTEST_SKIP() << "needs a writable /dev/shm";
   Put("in.txt", "abc");
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   ASSERT_EQ(stat(dir.c_str(), &here), 0);
   ASSERT_EQ(stat(scratch.path.c_str(), &there), 0);
   if (here.st_dev == there.st_dev)

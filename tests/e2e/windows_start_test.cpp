@@ -2,6 +2,7 @@
 // standard handles, or serves its input through a named pipe. A helper
 // process (run_with_handles) starts the program and ends with its status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +104,35 @@ TEST_F(WindowsStart, NamedPipeInputEndsWhenItsServerGoesAway) {
   EXPECT_EQ(result.status, 0) << result.error;
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(Get("out.txt"), model::Converted(text, 'U'));
+}
+
+// The run is held inside the conversion, its output open with two blocks
+// written, while another program reads that output.
+TEST_F(WindowsStart, OutputCanBeReadDuringTheConversion) {
+  const std::string text(600, 'r');
+  const std::string pipe = std::filesystem::path(dir).filename().string();
+  RunOptions options;
+  options.program = helper;
+  options.arguments = {
+      "serve-held",           pipe,      text, "ended", "own", "own", std::getenv("TEXTCONV_EXE"),
+      "\\\\.\\pipe\\" + pipe, "out.txt", "-U"};
+  options.directory = dir;
+  options.inputPipe = true;
+  const RunningProgram run = StartProgram(options);
+  EXPECT_TRUE(WaitUntil([&] { return Get("out.txt").size() == 512; }));
+
+  RunOptions reader;
+  reader.program = std::getenv("TEXTCONV_HOLD_FILE");
+  reader.arguments = {"peek", "out.txt"};
+  reader.directory = dir;
+  const RunResult read = RunProgram(reader);
+  EXPECT_EQ(read.status, 0) << "the output could not be opened for reading";
+  EXPECT_TRUE(read.output.starts_with("held"));
+
+  EXPECT_EQ(write(InputPipe(run), "\n", 1), 1);
+  const RunResult result = Finish(run);
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(Get("out.txt"), std::string(600, 'R'));
 }
 
 }  // namespace
