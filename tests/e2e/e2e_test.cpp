@@ -248,6 +248,7 @@ TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
   fs::create_symlink("dang", Path("chain"));
   fs::create_symlink("sub/t.txt", Path("sub/inner"));  // sub/sub/t.txt
   fs::create_symlink("missing.txt", Path("gone"));
+  fs::create_symlink(Path("missing.txt"), Path("sub/absolute"));
   ExpectFailure(Run(GetParam().arguments), GetParam().message, GetParam().frames);
   EXPECT_EQ(Get("in.txt"), input);
 }
@@ -318,6 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase::LinuxOnly},
         FailureCase{
             "LinkToAMissingFile", {"gone", "out.txt", "-U"}, "EInOutError: File not found", 2},
+        FailureCase{"AbsoluteLinkToAMissingFile",
+                    {"sub/absolute", "out.txt", "-U"},
+                    "EInOutError: File not found",
+                    2},
         // Linux takes '?' in a name; Windows rejects it with code 123
         FailureCase{"NameWindowsRejects",
                     {"in.txt", "a?b.txt", "-U"},

@@ -161,6 +161,18 @@ TEST_F(Faults, NullDeviceAsBothInputAndOutput) {
   EXPECT_EQ(result.error, "");
 }
 
+// Only a regular file is emptied, and so only it takes the run's time.
+TEST_F(Faults, DeviceOutputKeepsItsTimes) {
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(stat("/dev/null", &before), 0);
+  Put("in.txt", "");
+  EXPECT_EQ(Run({"in.txt", "/dev/null", "-U"}).status, 0);
+  ASSERT_EQ(stat("/dev/null", &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 TEST_F(Faults, FullDeviceInEveryMode) {
   Put("small.txt", "a. b");
   Put("big.txt", std::string(3000, 'q'));
