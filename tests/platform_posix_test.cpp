@@ -83,7 +83,7 @@ class DescriptorLimit {
  public:
   DescriptorLimit() {
     getrlimit(RLIMIT_NOFILE, &saved_);
-    const int lowestFree = dup(0);
+    const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
     close(lowestFree);
     const auto limit = static_cast<rlim_t>(lowestFree + 12);
     const rlimit reduced{limit, saved_.rlim_max};
