@@ -1,10 +1,8 @@
-# Warnings, and what the failure report needs: every routine keeps its frame
-# pointer and its own frame (no sibling calls), so that the report can walk
-# from the failing call up to the main routine in an optimised build too.
+# Warnings. The failure report needs no flag of its own: the routines it
+# counts note their own return places, on every processor alike.
 function(textconv_settings target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
-    -fno-omit-frame-pointer -fno-optimize-sibling-calls)
+    -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
   target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
 endfunction()
 
