@@ -41,7 +41,7 @@ else()
   # The package's program is stripped by the generator, which keeps its
   # debug information for textconv-dbgsym, under /usr/lib/debug/.build-id/.
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebugPackage.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebianPackages.cmake)
 endif()
 
 # Every date in a package is the last commit's, or the changelog's without
