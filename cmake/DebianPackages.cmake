@@ -9,6 +9,9 @@
 # Every date is SOURCE_DATE_EPOCH (set by PackageDate.cmake), which dpkg-deb
 # takes as well.
 cmake_policy(VERSION 3.25)
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 find_program(DPKG_DEB_EXECUTABLE dpkg-deb REQUIRED)
 
 set(program_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ

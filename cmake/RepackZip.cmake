@@ -3,6 +3,9 @@
 # PackageDate.cmake), with no folder entries and, by Info-ZIP's -X, without
 # the builder's user and group or any other time.
 cmake_policy(VERSION 3.25)
+if(NOT CPACK_GENERATOR STREQUAL "ZIP")
+  return()
+endif()
 find_program(ZIP_EXECUTABLE zip REQUIRED)
 find_program(TOUCH_EXECUTABLE touch REQUIRED)
 
