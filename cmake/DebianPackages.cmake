@@ -2,12 +2,11 @@
 # again by dpkg-deb, as Debian's own are, from what CPack gave it. CPack's
 # archives keep the modes of the builder's umask, and its debug-symbols
 # package lists the build folder's absolute path in its md5sums and has no
-# documentation. Here every folder and program is 0755 and every other file
-# 0644, whatever the umask; the debug-symbols package gets
-# md5sums of its own paths and a documentation folder that is a link to the
-# program's (the copyright and changelog Debian wants of every package).
-# Every date is SOURCE_DATE_EPOCH (set by PackageDate.cmake), which dpkg-deb
-# takes as well.
+# documentation. Here every folder and program gets 0755 and every other
+# file 0644; the debug-symbols package gets md5sums of its own paths and a
+# documentation folder that is a link to the program's (the copyright and
+# changelog that Debian wants of every package). Every date is
+# SOURCE_DATE_EPOCH (set by PackageDate.cmake), which dpkg-deb takes too.
 cmake_policy(VERSION 3.25)
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()

@@ -2,6 +2,7 @@
 # the package, so that a package built again from the same tree, in any
 # folder and at any time, is the same. SOURCE_DATE_EPOCH wins when given;
 # otherwise the last commit's time, and without git the changelog's date.
+
 # The changelog's first entry ends with " -- NAME <MAIL>  Tue, 22 Dec 2026
 # 12:00:00 +0000"; its date in seconds since 1970, from the civil calendar.
 function(changelog_epoch changelog out)
