@@ -41,3 +41,12 @@ if(TEXTCONV_LTO)
     message(STATUS "No link-time optimisation: ${why}")
   endif()
 endif()
+
+# A package built from any folder is the same: what the compiler records (the
+# debug information, __FILE__) names the sources by their paths in the tree,
+# src/convert.cpp, and the build folder as ".". The link takes the maps too,
+# as link-time optimisation compiles there again. The build folder's map
+# comes last, so that it wins when the build folder lies inside the tree.
+set(prefix_maps -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+add_compile_options(${prefix_maps})
+add_link_options(${prefix_maps})
