@@ -1,10 +1,8 @@
-# Warnings, and what the failure report needs: every routine keeps its frame
-# pointer and its own frame (no sibling calls), so that the report can walk
-# from the failing call up to the main routine in an optimised build too.
+# Warnings. The failure report needs no flag of its own: the routines it
+# counts note their own return places, on every processor alike.
 function(textconv_settings target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
-    -fno-omit-frame-pointer -fno-optimize-sibling-calls)
+    -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
   target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
 endfunction()
 
@@ -43,3 +41,12 @@ if(TEXTCONV_LTO)
     message(STATUS "No link-time optimisation: ${why}")
   endif()
 endif()
+
+# A package built from any folder is the same: what the compiler records (the
+# debug information, __FILE__) names the sources by their paths in the tree,
+# src/convert.cpp, and the build folder as ".". The link takes the maps too,
+# as link-time optimisation compiles there again. The build folder's map
+# comes last, so that it wins when the build folder lies inside the tree.
+set(prefix_maps -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+add_compile_options(${prefix_maps})
+add_link_options(${prefix_maps})

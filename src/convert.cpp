@@ -5,9 +5,11 @@
 TextStream FileIn;
 TextStream FileOut;
 
-// The routines stay out of line: the failure report counts them as frames.
+// The routines stay out of line, each with its own return place: the failure
+// report counts them as frames.
 [[gnu::noinline]] void DoConvert(const std::string& InputFile, const std::string& OutputFile,
                                  char Flag) {
+  const CalledRoutine routine(__builtin_return_address(0));
   FileIn.Bind(InputFile);
   FileIn.OpenRead();
   FileOut.Bind(OutputFile);
@@ -39,9 +41,13 @@ template <typename Convert>
   }
 }
 
-[[gnu::noinline]] void ConvUpper() { ConvertSpans(kernel::best::Upper); }
+[[gnu::noinline]] void ConvUpper() {
+  const CalledRoutine routine(__builtin_return_address(0));
+  ConvertSpans(kernel::best::Upper);
+}
 
 [[gnu::noinline]] void ConvCapitalize() {
+  const CalledRoutine routine(__builtin_return_address(0));
   bool Period = true;
   ConvertSpans([&Period](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
     Period = kernel::best::Capitalize(in, out, n, Period);
@@ -51,6 +57,7 @@ template <typename Convert>
 // Room is asked for only once a kept byte is due, so that a full output
 // buffer is written out only when another byte goes into it.
 [[gnu::noinline]] void ConvSymbols() {
+  const CalledRoutine routine(__builtin_return_address(0));
   for (;;) {
     auto in = FileIn.ReadSpan();
     if (in.empty())

@@ -19,7 +19,6 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MarkMainFrame(__builtin_frame_address(0));
   try {
     StartStandardStreams();
     ScanArguments(Arguments(argc, argv));

@@ -38,13 +38,15 @@ const Entry* Find(std::uint16_t number) {
   return nullptr;
 }
 
-// Frames hold return addresses; one byte back is still inside the call, so
-// the place maps to the calling line rather than to whatever follows it.
+// Frames hold return addresses, which point just past the call. Bit 0 is
+// cleared first (Thumb code sets it in every return address), then one byte
+// back: no instruction set has a call shorter than two bytes, so the place is
+// inside the call and maps to the calling line rather than to what follows.
 std::string Place(std::uintptr_t returnAddress) {
+  const std::uintptr_t call = (returnAddress & ~std::uintptr_t{1}) - 1;
   char text[24];
-  (void)std::snprintf(
-      text, sizeof text, "$%08llX",
-      static_cast<unsigned long long>(platform::ReportedAddress(returnAddress - 1)));
+  (void)std::snprintf(text, sizeof text, "$%08llX",
+                      static_cast<unsigned long long>(platform::ReportedAddress(call)));
   return text;
 }
 

@@ -10,47 +10,37 @@ TextStream StdErr;
 
 namespace {
 
-const void* MainFrame = nullptr;
+// The return places of the routines running now, innermost last. Only the
+// innermost fit in an error's frames, so deeper calls wrap around and
+// overwrite the outermost.
+std::array<const void*, IoError::MaxFrames> Callers{};
+std::size_t CallerCount = 0;
 
 [[gnu::always_inline]] inline void RaiseIf(std::uint16_t number, const void* place) {
   if (number != 0) [[unlikely]]
     RaiseIoError(number, place);
 }
 
-// Walks the frame-pointer chain from here up to the main routine. Each frame
-// holds the caller's frame pointer and, after it, the return address into the
-// caller. Frames below the place (this function, the stream operation) are
-// skipped; the stack grows down, so a frame that does not lie above the one
-// before it ends the walk.
-void CollectCallers(IoError& error, const void* place) {
-  if (MainFrame == nullptr)
-    return;
-  auto frame = static_cast<void* const*>(__builtin_frame_address(0));
-  bool found = false;
-  for (int step = 0; step < 64 && error.FrameCount < IoError::MaxFrames; ++step) {
-    auto caller = static_cast<void* const*>(frame[0]);
-    const void* returnAddress = frame[1];
-    if (found)
-      error.Frames[static_cast<std::size_t>(error.FrameCount++)] =
-          reinterpret_cast<std::uintptr_t>(returnAddress);
-    else
-      found = returnAddress == place;
-    if (caller == MainFrame || caller <= frame || caller > MainFrame)
-      return;
-    frame = caller;
-  }
+void CollectCallers(IoError& error) {
+  for (std::size_t i = CallerCount; i > 0 && error.FrameCount < IoError::MaxFrames; --i)
+    error.Frames[static_cast<std::size_t>(error.FrameCount++)] =
+        reinterpret_cast<std::uintptr_t>(Callers[(i - 1) % Callers.size()]);
 }
 
 }  // namespace
 
-void MarkMainFrame(const void* frame) { MainFrame = frame; }
+CalledRoutine::CalledRoutine(const void* returnPlace) noexcept {
+  Callers[CallerCount++ % Callers.size()] = returnPlace;
+}
+
+CalledRoutine::~CalledRoutine() { --CallerCount; }
 
 [[gnu::noinline]] void RaiseIoError(std::uint16_t number, const void* place) {
   IoError error;
   error.Number = number;
   error.Frames[0] = reinterpret_cast<std::uintptr_t>(place);
   error.FrameCount = 1;
-  CollectCallers(error, place);
+  CollectCallers(error);
   throw error;
 }
 

@@ -15,8 +15,9 @@ inline constexpr std::uint8_t CtrlZ = 0x1A;
 inline constexpr std::int32_t BufferSize = 256;
 
 // Thrown by a failed stream operation and caught only by the entry, which
-// reports it. Frames[0] is the place right after the failing call; the rest
-// are the return places of the calling routines up to the main routine.
+// reports it. Frames[0] is the return place of the failing stream operation;
+// the rest are the return places of the routines that hold a CalledRoutine,
+// innermost first.
 struct IoError {
   static constexpr int MaxFrames = 16;
   std::uint16_t Number = 0;
@@ -24,9 +25,18 @@ struct IoError {
   std::array<std::uintptr_t, MaxFrames> Frames{};
 };
 
-// The main routine's frame, where the walk for IoError::Frames stops; until it
-// is set, an error carries only the place of the failure.
-void MarkMainFrame(const void* frame);
+// Held by each routine that the failure report counts as a frame, for as
+// long as it runs, with where it returns to in its caller: the routines keep
+// these records themselves, as reading them off the stack would depend on
+// each processor's frame layout. The main routine holds none; its place is
+// the return place of the routine it called.
+class CalledRoutine {
+ public:
+  explicit CalledRoutine(const void* returnPlace) noexcept;
+  ~CalledRoutine();
+  CalledRoutine(const CalledRoutine&) = delete;
+  CalledRoutine& operator=(const CalledRoutine&) = delete;
+};
 
 [[noreturn]] void RaiseIoError(std::uint16_t number, const void* place);
 

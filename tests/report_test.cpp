@@ -54,11 +54,24 @@ TEST(ReportTest, ListsPlaceClassFramesAndAnEmptyLine) {
   IoError error;
   error.Number = 2;
   error.FrameCount = 2;
-  error.Frames = {0x1a2c, 0xfedcba99};  // return addresses: the places are one byte back
+  error.Frames = {0x1a2c, 0xfedcba99};
   EXPECT_EQ(ReportLines(error),
             (std::vector<std::string>{
                 "An unhandled exception occurred at $00001A2B:", "EInOutError: File not found",
-                "  $00001A2B", "  $FEDCBA98", ""}));
+                "  $00001A2B", "  $FEDCBA97", ""}));
+}
+
+// A return address points past the call: the place is inside it, also where
+// the address carries the Thumb bit, which would otherwise make it the first
+// byte of the next instruction.
+TEST(ReportTest, PlacesAreInsideTheCall) {
+  IoError error;
+  error.FrameCount = 3;
+  error.Frames = {0x1000, 0x1003, 0x2001};
+  const std::vector<std::string> lines = ReportLines(error);
+  EXPECT_EQ(lines[2], "  $00000FFF");
+  EXPECT_EQ(lines[3], "  $00001001") << "an odd address on a byte-sized instruction set";
+  EXPECT_EQ(lines[4], "  $00001FFF") << "a Thumb return address";
 }
 
 TEST(ReportTest, GoesToStandardErrorWithCrLf) {
@@ -67,12 +80,12 @@ TEST(ReportTest, GoesToStandardErrorWithCrLf) {
   IoError error;
   error.Number = 101;
   error.FrameCount = 1;
-  error.Frames[0] = 0x11;
+  error.Frames[0] = 0x12;
   ReportFailure(error);
   const fake::Bytes& text = fake::Current().files[fake::StdErrName];
   EXPECT_EQ(std::string(text.begin(), text.end()),
-            "An unhandled exception occurred at $00000010:\r\nEInOutError: Disk Full\r\n"
-            "  $00000010\r\n\r\n");
+            "An unhandled exception occurred at $00000011:\r\nEInOutError: Disk Full\r\n"
+            "  $00000011\r\n\r\n");
 }
 
 TEST(ReportTest, ClosedStandardErrorCutsTheReportShort) {

@@ -58,10 +58,23 @@ std::string SanitizerOptions(const std::string& options) {
   return variable + options;
 }
 
+namespace {
+
+std::string Setting(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+// A cross build names the library built for its target, and the variable
+// that preloads it through the emulator.
 RunOptions FailingCall(const std::string& call, int error, const std::string& path) {
   RunOptions options;
-  options.environment = {"LD_PRELOAD=" TEXTCONV_FAIL_CALLS, "FAIL_CALL=" + call,
-                         "FAIL_ERRNO=" + std::to_string(error), "FAIL_PATH=" + path,
+  options.environment = {Setting("TEXTCONV_PRELOAD", "LD_PRELOAD") + "=" +
+                             Setting("TEXTCONV_FAIL_CALLS", TEXTCONV_FAIL_CALLS),
+                         "FAIL_CALL=" + call, "FAIL_ERRNO=" + std::to_string(error),
+                         "FAIL_PATH=" + path,
                          // the sanitizer runtime wants to be loaded first
                          SanitizerOptions("verify_asan_link_order=0")};
   return options;

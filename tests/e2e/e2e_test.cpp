@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "byte_model.h"
@@ -375,18 +377,39 @@ TEST_F(EndToEnd, OutputToANullDeviceWorks) {
   EXPECT_EQ(result.status, 0) << result.error;
 }
 
-TEST_F(EndToEnd, ReportNamesSourceLines) {
-  if (OnWindows() || system("command -v addr2line >/dev/null") != 0)
-    GTEST_SKIP() << "needs addr2line on the Linux build";
-  const Report report = ParseReport(Run({"missing.txt", "out.txt", "-U"}).error);
-  ASSERT_EQ(report.frames, 2);
-  const std::string listing = dir + "/lines.txt";
-  const std::string command = std::string("addr2line -e ") + std::getenv("TEXTCONV_EXE") + " 0x" +
-                              report.places[1] + " 0x" + report.places[2] + " > " + listing;
-  ASSERT_EQ(system(command.c_str()), 0);
-  const std::string lines = ReadFile(listing);
-  EXPECT_NE(lines.find("convert.cpp:"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("main.cpp:"), std::string::npos) << lines;
+struct SourceLinesCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  bool outputToFullDevice;
+  // Each frame's source line, innermost first: its file and the call on it.
+  std::vector<std::pair<std::string, std::string>> calls;
+};
+
+void PrintTo(const SourceLinesCase& c, std::ostream* os) { *os << c.name; }
+
+class SourceLines : public EndToEnd, public testing::WithParamInterface<SourceLinesCase> {
+ protected:
+  // "file:line" for each place, by the target's addr2line, as a user reads them.
+  std::vector<std::string> Resolve(const std::vector<std::string>& places) {
+    const char* tool = std::getenv("TEXTCONV_ADDR2LINE");
+    std::string command =
+        std::string(tool != nullptr ? tool : "addr2line") + " -s -e " + std::getenv("TEXTCONV_EXE");
+    for (const std::string& place : places) command += " 0x" + place;
+    const std::string listing = Path("lines.txt");
+    EXPECT_EQ(system((command + " > " + listing).c_str()), 0) << command;
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile(listing));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+std::string SourceLine(const std::string& file, int number) {
+  std::istringstream text(ReadFile(std::string(TEXTCONV_SOURCE_DIR) + "/" + file));
+  std::string line;
+  for (int i = 0; i < number && std::getline(text, line); ++i) {
+  }
+  return line;
 }
 
 // The Windows build is loaded at its own base, so its places are the
@@ -402,6 +425,46 @@ TEST_F(EndToEnd, ReportPlacesAreThePrograms) {
       EXPECT_LT(std::stoull(place, nullptr, 16), fileSize) << place;
   }
 }
+
+TEST_P(SourceLines, EveryPlaceIsTheLineOfItsCall) {
+  if (OnWindows())
+    GTEST_SKIP() << "the Linux build's report";
+  const SourceLinesCase& c = GetParam();
+  Put("in.txt", std::string(5000, 'x'));
+  RunOptions options;
+  if (c.outputToFullDevice)
+    options.outputPath = "/dev/full";
+  const Report report = ParseReport(Run(c.arguments, options).error);
+  ASSERT_EQ(report.frames, static_cast<int>(c.calls.size()));
+  const std::vector<std::string> frames(report.places.begin() + 1, report.places.end());
+  const std::vector<std::string> lines = Resolve(frames);
+  ASSERT_EQ(lines.size(), c.calls.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [file, call] = c.calls[i];
+    const std::size_t colon = lines[i].find(':');
+    ASSERT_EQ(lines[i].substr(0, colon), file) << "frame " << i << ": " << lines[i];
+    const std::string source = SourceLine(file, std::atoi(lines[i].c_str() + colon + 1));
+    EXPECT_NE(source.find(call), std::string::npos) << "frame " << i << ": " << source;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, SourceLines,
+                         testing::Values(SourceLinesCase{"MissingInput",
+                                                         {"missing.txt", "out.txt", "-U"},
+                                                         false,
+                                                         {{"convert.cpp", "FileIn.OpenRead()"},
+                                                          {"main.cpp", "DoConvert("}}},
+                                         SourceLinesCase{"FailedWriteInAFilter",
+                                                         {"in.txt", "/dev/full", "-R"},
+                                                         false,
+                                                         {{"convert.cpp", "FileOut.WriteRoom()"},
+                                                          {"convert.cpp", "ConvSymbols()"},
+                                                          {"main.cpp", "DoConvert("}}},
+                                         SourceLinesCase{"UsageToAFullDevice",
+                                                         {"in.txt"},
+                                                         true,
+                                                         {{"main.cpp", "StdOut.WriteString("}}}),
+                         [](const auto& param) { return param.param.name; });
 
 // Holds one end of a FIFO so that a run blocks on it with its files open.
 class Fifo {

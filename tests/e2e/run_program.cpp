@@ -44,6 +44,14 @@ void SetLimit(int resource, long long value) {
   setrlimit(resource, &both);
 }
 
+// The runner is a command with its arguments, split at spaces.
+std::vector<std::string> Words(const std::string& command) {
+  std::vector<std::string> words;
+  std::istringstream stream(command);
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
 [[noreturn]] void RunChild(const RunOptions& options, const RunningProgram& program, int pipeRead,
                            int outputWrite, int errorWrite) {
   // As a shell leaves them, whatever the test runner does with them: a
@@ -81,8 +89,8 @@ void SetLimit(int resource, long long value) {
     close(2);
 
   std::vector<std::string> words;
-  if (const char* runner = std::getenv("TEXTCONV_RUNNER"); runner != nullptr && *runner != '\0')
-    words.emplace_back(runner);
+  if (const char* runner = std::getenv("TEXTCONV_RUNNER"))
+    words = Words(runner);
   const char* exe = std::getenv("TEXTCONV_EXE");
   if (!options.program.empty())
     words.push_back(options.program);

@@ -34,7 +34,8 @@ struct RunResult {
 };
 
 // TEXTCONV_EXE names the program under test; TEXTCONV_RUNNER, when set, is a
-// command that runs it (such as wine).
+// command with its arguments that runs it (wine, or qemu-s390x -L
+// /usr/s390x-linux-gnu).
 RunResult RunProgram(const RunOptions& options);
 
 // The same, in the background: Finish collects the result.
