@@ -149,4 +149,33 @@ INSTANTIATE_TEST_SUITE_P(Locks, Sharing,
                                          SharingCase{"Unavailable", true}),
                          [](const auto& param) { return param.param.name; });
 
+struct ErrnoCase {
+  int error;
+  std::uint16_t number;
+};
+
+void PrintTo(const ErrnoCase& c, std::ostream* os) { *os << c.error; }
+
+class ErrnoNumber : public testing::TestWithParam<ErrnoCase> {};
+
+// By kind onto the numbers the Windows build reports for the same failure.
+TEST_P(ErrnoNumber, IsTheWindowsBuildsForTheSameKind) {
+  EXPECT_EQ(platform::ErrorNumberOf(static_cast<std::uint32_t>(GetParam().error)),
+            GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ErrnoNumber,
+    testing::Values(ErrnoCase{ENOENT, 2}, ErrnoCase{ENOTDIR, 3}, ErrnoCase{ENAMETOOLONG, 3},
+                    ErrnoCase{ELOOP, 3}, ErrnoCase{EMFILE, 4}, ErrnoCase{ENFILE, 4},
+                    ErrnoCase{EACCES, 5}, ErrnoCase{EPERM, 5}, ErrnoCase{EISDIR, 5},
+                    ErrnoCase{EBUSY, 5}, ErrnoCase{ETXTBSY, 5}, ErrnoCase{EEXIST, 5},
+                    ErrnoCase{EBADF, 6}, ErrnoCase{ESTALE, 6}, ErrnoCase{ENOSPC, 101},
+                    ErrnoCase{EDQUOT, 101}, ErrnoCase{EFBIG, 101}, ErrnoCase{ENOMEM, 203},
+                    ErrnoCase{ENODEV, 15}, ErrnoCase{EROFS, 150}, ErrnoCase{ENXIO, 152},
+                    ErrnoCase{EAGAIN, 152}, ErrnoCase{EIO, 162}, ErrnoCase{EOPNOTSUPP, 50},
+                    ErrnoCase{EINVAL, 87}, ErrnoCase{EFAULT, 487}, ErrnoCase{EOVERFLOW, 534},
+                    ErrnoCase{EPROTO, 162}),
+    [](const auto& param) { return std::to_string(param.param.error); });
+
 }  // namespace
