@@ -81,7 +81,7 @@ RunOptions FailingCall(const std::string& call, int error, const std::string& pa
 }
 
 bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (condition())
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

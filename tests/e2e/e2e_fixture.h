@@ -32,7 +32,8 @@ std::string SanitizerOptions(const std::string& options);
 // "flock".
 RunOptions FailingCall(const std::string& call, int error, const std::string& path = "");
 
-// Polls for up to five seconds; false if the condition never came true.
+// Polls for up to thirty seconds, as a cold start under an emulator can be
+// slow; false if the condition never came true.
 bool WaitUntil(const std::function<bool()>& condition);
 
 class EndToEnd : public testing::Test {

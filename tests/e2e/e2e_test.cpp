@@ -392,11 +392,11 @@ class SourceLines : public EndToEnd, public testing::WithParamInterface<SourceLi
   // "file:line" for each place, by the target's addr2line, as a user reads them.
   std::vector<std::string> Resolve(const std::vector<std::string>& places) {
     const char* tool = std::getenv("TEXTCONV_ADDR2LINE");
-    std::string command =
-        std::string(tool != nullptr ? tool : "addr2line") + " -s -e " + std::getenv("TEXTCONV_EXE");
+    std::string command = std::string(tool != nullptr ? tool : "addr2line") + " -s -e '" +
+                          std::getenv("TEXTCONV_EXE") + "'";
     for (const std::string& place : places) command += " 0x" + place;
     const std::string listing = Path("lines.txt");
-    EXPECT_EQ(system((command + " > " + listing).c_str()), 0) << command;
+    EXPECT_EQ(system((command + " > '" + listing + "'").c_str()), 0) << command;
     std::vector<std::string> lines;
     std::istringstream text(ReadFile(listing));
     for (std::string line; std::getline(text, line);) lines.push_back(line);

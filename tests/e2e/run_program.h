@@ -35,7 +35,7 @@ struct RunResult {
 
 // TEXTCONV_EXE names the program under test; TEXTCONV_RUNNER, when set, is a
 // command with its arguments that runs it (wine, or qemu-s390x -L
-// /usr/s390x-linux-gnu).
+// /usr/s390x-linux-gnu), split at spaces, so no word of it may hold one.
 RunResult RunProgram(const RunOptions& options);
 
 // The same, in the background: Finish collects the result.
