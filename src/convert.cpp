@@ -39,18 +39,20 @@ template <typename Convert>
   }
 }
 
-[[gnu::noinline]] void ConvUpper() { ConvertSpans(kernel::best::Upper); }
+[[gnu::noinline]] void ConvUpper() { ConvertSpans(kernel::Chosen.upper); }
 
 [[gnu::noinline]] void ConvCapitalize() {
   bool Period = true;
-  ConvertSpans([&Period](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    Period = kernel::best::Capitalize(in, out, n, Period);
+  const auto capitalize = kernel::Chosen.capitalize;
+  ConvertSpans([&Period, capitalize](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    Period = capitalize(in, out, n, Period);
   });
 }
 
 // Room is asked for only once a kept byte is due, so that a full output
 // buffer is written out only when another byte goes into it.
 [[gnu::noinline]] void ConvSymbols() {
+  const auto symbols = kernel::Chosen.symbols;
   for (;;) {
     auto in = FileIn.ReadSpan();
     if (in.empty())
@@ -61,8 +63,7 @@ template <typename Convert>
     if (in.empty())
       continue;
     const auto out = FileOut.WriteRoom();
-    const kernel::Removal removal =
-        kernel::best::Symbols(in.data(), in.size(), out.data(), out.size());
+    const kernel::Removal removal = symbols(in.data(), in.size(), out.data(), out.size());
     FileIn.Consume(removal.taken);
     FileOut.Commit(removal.kept);
   }

@@ -1,11 +1,13 @@
 // The filters' byte rules over spans: the scalar reference forms, and on
-// x86-64 the same rules 16 or 64 bytes a step with SSE2, which every x86-64
-// processor has.
+// x86 the same rules 16 or 64 bytes a step with SSE2.
 
 #include "convert.h"
 
 #if TEXTCONV_FAST_KERNELS
 #include <emmintrin.h>
+#endif
+#if defined(__i386__)
+#include <cpuid.h>
 #endif
 
 namespace kernel {
@@ -57,6 +59,12 @@ bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool P
 }  // namespace scalar
 
 #if TEXTCONV_FAST_KERNELS
+// The 32-bit build stays runnable on processors without SSE2: only these
+// forms use it, and only after the processor has reported it.
+#if defined(__i386__)
+#pragma GCC push_options
+#pragma GCC target("sse2")
+#endif
 namespace fast {
 namespace {
 
@@ -184,6 +192,28 @@ bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool P
 }
 
 }  // namespace fast
+#if defined(__i386__)
+#pragma GCC pop_options
+#endif
+#endif
+
+#if defined(__i386__)
+namespace {
+
+// EDX of CPUID leaf 1; none from a processor too old for CPUID.
+std::uint32_t ProcessorFeatures() {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+    return 0;
+  return edx;
+}
+
+}  // namespace
+
+const Form Chosen = Choose(ProcessorFeatures());
 #endif
 
 }  // namespace kernel

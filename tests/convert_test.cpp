@@ -12,8 +12,10 @@
 #include "io_error.h"
 #include "kernel_forms.h"
 
-// Names the form in the test's name and its messages.
-void PrintTo(const KernelForm& form, std::ostream* os) { *os << form.name; }
+// Names the form in the test's messages.
+namespace kernel {
+void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
+}  // namespace kernel
 
 namespace {
 
@@ -333,6 +335,48 @@ TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
                          [](const auto& param) { return param.param.name; });
+
+#if TEXTCONV_FAST_KERNELS
+const kernel::Form& WithSse2 = kernel::Fast;
+#else
+const kernel::Form& WithSse2 = kernel::Scalar;
+#endif
+
+// The fast forms only where the processor reports SSE2, whatever else it
+// reports or leaves out.
+TEST(KernelChoiceTest, FastFormsOnlyWithSse2) {
+  struct Report {
+    std::uint32_t features;
+    const kernel::Form& form;
+  };
+  const Report reports[] = {
+      {0, kernel::Scalar},                 // no CPUID, or nothing in it
+      {0x0387FBFF, kernel::Scalar},        // a Pentium III's: SSE, no SSE2
+      {0xBFEBFBFF, WithSse2},              // a Pentium 4's
+      {~kernel::Sse2Bit, kernel::Scalar},  // everything but SSE2
+      {kernel::Sse2Bit, WithSse2},
+      {~0U, WithSse2},
+  };
+  for (const Report& report : reports)
+    EXPECT_STREQ(kernel::Choose(report.features).name, report.form.name)
+        << std::hex << report.features;
+}
+
+#if TEXTCONV_FAST_KERNELS
+// Otherwise the kernel tests would run the scalar kernel twice.
+TEST(KernelChoiceTest, FastFormHasItsOwnKernels) {
+  EXPECT_NE(kernel::Fast.upper, kernel::Scalar.upper);
+  EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
+  EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
+}
+
+// What the program runs, against the processor's answer asked another way.
+TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
+  __builtin_cpu_init();
+  EXPECT_STREQ(kernel::Chosen.name,
+               __builtin_cpu_supports("sse2") ? kernel::Fast.name : kernel::Scalar.name);
+}
+#endif
 
 TEST(KernelTest, LeadingDroppedStopsAtTheFirstKeptByte) {
   const auto count = [](const std::string& text) {
