@@ -287,8 +287,22 @@ void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, st
   ASSERT_TRUE(StoredOnly(out, skew.out, room)) << context;
 }
 
+// Find gives the place of the first byte sought, or n when there is none
+// among the n bytes, even with the byte right after them.
+void ExpectFindLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
+                            const std::string& where) {
+  for (const char sought : {'\x1A', '\0', '\xFF'}) {
+    const std::vector<std::uint8_t> in = Placed(input + std::string(16, sought), skew.in);
+    const std::size_t expected = std::min(input.find(sought), input.size());
+    ASSERT_EQ(k.find(in.data() + skew.in, input.size(), static_cast<std::uint8_t>(sought)),
+              expected)
+        << k.name << " " << where << " byte " << Printable(std::string(1, sought));
+  }
+}
+
 void ExpectLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
                         const std::string& where) {
+  ExpectFindLikeTheModel(k, input, skew, where);
   for (const bool period : {true, false}) {
     ExpectCaseLikeTheModel(k, 'U', input, period, skew, where);
     ExpectCaseLikeTheModel(k, 'C', input, period, skew, where);
@@ -318,9 +332,11 @@ TEST_P(KernelTest, EveryByteAtEveryAlignmentAndLength) {
 }
 
 // Where the fast forms split the text: the state of a sentence must cross
-// every 16- and 64-byte step, whatever lies between the mark and the letter.
+// every step of 16, 32 or 64 bytes, whatever lies between the mark and the
+// letter.
 TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
   const std::vector<std::string> inputs = {
+      std::string(31, 'x') + ".y" + std::string(32, 'Z'),
       std::string(63, 'x') + ".y" + std::string(64, 'Z'),
       std::string(64, 'x') + "." + std::string(64, 'Z'),
       "." + std::string(200, ' ') + "ab",
@@ -368,6 +384,7 @@ TEST(KernelChoiceTest, FastFormHasItsOwnKernels) {
   EXPECT_NE(kernel::Fast.upper, kernel::Scalar.upper);
   EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
   EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
+  EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
 }
 
 // What the program runs, against the processor's answer asked another way.
