@@ -42,7 +42,9 @@ namespace fast {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+#if defined(__i386__)
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
+#endif
 }  // namespace fast
 #endif
 
@@ -57,7 +59,13 @@ struct Form {
 
 constexpr Form Scalar{"Scalar", scalar::Upper, scalar::Symbols, scalar::Capitalize, scalar::Find};
 #if TEXTCONV_FAST_KERNELS
+// The C library of x86-64 searches faster than SSE2 can (glibc: with AVX2);
+// the one of 32-bit Windows a byte at a time.
+#if defined(__i386__)
 constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, fast::Find};
+#else
+constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, scalar::Find};
+#endif
 #endif
 
 // The bit of EDX in which leaf 1 of CPUID reports SSE2.

@@ -384,7 +384,9 @@ TEST(KernelChoiceTest, FastFormHasItsOwnKernels) {
   EXPECT_NE(kernel::Fast.upper, kernel::Scalar.upper);
   EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
   EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
+#if defined(__i386__)
   EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
+#endif
 }
 
 // What the program runs, against the processor's answer asked another way.
