@@ -4,6 +4,7 @@ function(textconv_settings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
   target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
+  set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ${TEXTCONV_IPO})
 endfunction()
 
 # The hardening Debian checks a package's programs for: fortified C library
@@ -30,13 +31,16 @@ endfunction()
 # Link-time optimisation lets the stream operations that the filters call
 # take the platform's read and write in: each call level between a system
 # call and the filter costs a return the processor mispredicts once the
-# kernel has run, about half a percent of a run each.
+# kernel has run, about half a percent of a run each. Only the project's own
+# targets get it: GoogleTest, built from source for Windows, would warn that
+# its old policies ignore it.
 option(TEXTCONV_LTO "Optimise across source files at link time" ON)
+set(TEXTCONV_IPO OFF)
 if(TEXTCONV_LTO)
   include(CheckIPOSupported)
   check_ipo_supported(RESULT supported OUTPUT why LANGUAGES CXX)
   if(supported)
-    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+    set(TEXTCONV_IPO ON)
   else()
     message(STATUS "No link-time optimisation: ${why}")
   endif()

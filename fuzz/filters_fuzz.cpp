@@ -54,6 +54,13 @@ void CheckCase(const std::string& text, char mode, bool period, const KernelForm
     std::abort();
 }
 
+// The search for the 0x1A that ends the input finds the first one, or none.
+void CheckFind(const std::string& text, const KernelForm& form) {
+  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (form.find(in, text.size(), 0x1A) != std::min(text.find('\x1A'), text.size()))
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::vector<KernelForm> forms = KernelForms();
   for (const KernelForm& form : forms) {
+    CheckFind(text, form);
     if (mode == 'R')
       CheckRemoval(text, std::min<std::size_t>(text.size(), data[1]), form);
     else

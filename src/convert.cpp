@@ -43,14 +43,15 @@ template <typename Convert>
 
 [[gnu::noinline]] void ConvUpper() {
   const CalledRoutine routine(__builtin_return_address(0));
-  ConvertSpans(kernel::best::Upper);
+  ConvertSpans(kernel::Chosen.upper);
 }
 
 [[gnu::noinline]] void ConvCapitalize() {
   const CalledRoutine routine(__builtin_return_address(0));
   bool Period = true;
-  ConvertSpans([&Period](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    Period = kernel::best::Capitalize(in, out, n, Period);
+  const auto capitalize = kernel::Chosen.capitalize;
+  ConvertSpans([&Period, capitalize](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    Period = capitalize(in, out, n, Period);
   });
 }
 
@@ -58,6 +59,7 @@ template <typename Convert>
 // buffer is written out only when another byte goes into it.
 [[gnu::noinline]] void ConvSymbols() {
   const CalledRoutine routine(__builtin_return_address(0));
+  const auto symbols = kernel::Chosen.symbols;
   for (;;) {
     auto in = FileIn.ReadSpan();
     if (in.empty())
@@ -68,8 +70,7 @@ template <typename Convert>
     if (in.empty())
       continue;
     const auto out = FileOut.WriteRoom();
-    const kernel::Removal removal =
-        kernel::best::Symbols(in.data(), in.size(), out.data(), out.size());
+    const kernel::Removal removal = symbols(in.data(), in.size(), out.data(), out.size());
     FileIn.Consume(removal.taken);
     FileOut.Commit(removal.kept);
   }

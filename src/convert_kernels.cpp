@@ -1,11 +1,16 @@
-// The filters' byte rules over spans: the scalar reference forms, and on
-// x86-64 the same rules 16 or 64 bytes a step with SSE2, which every x86-64
-// processor has.
+// The filters' byte rules and the streams' search over spans: the scalar
+// reference forms, and on x86 the same 16 to 64 bytes a step with SSE2.
+#include "convert_kernels.h"
+
+#include <cstring>
 
 #include "convert.h"
 
 #if TEXTCONV_FAST_KERNELS
 #include <emmintrin.h>
+#endif
+#if defined(__i386__)
+#include <cpuid.h>
 #endif
 
 namespace kernel {
@@ -54,9 +59,22 @@ bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool P
   return Period;
 }
 
+// The C library's search, which is one byte at a time where it has nothing better.
+std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
+  const void* found = n == 0 ? nullptr : std::memchr(in, byte, n);
+  return found == nullptr ? n
+                          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - in);
+}
+
 }  // namespace scalar
 
 #if TEXTCONV_FAST_KERNELS
+// The 32-bit build stays runnable on processors without SSE2: only these
+// forms use it, and only after the processor has reported it.
+#if defined(__i386__)
+#pragma GCC push_options
+#pragma GCC target("sse2")
+#endif
 namespace fast {
 namespace {
 
@@ -68,60 +86,77 @@ void Store(std::uint8_t* at, __m128i bytes) {
 }
 __m128i Each(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
 
-// 0xFF in each byte from low to high, 0 elsewhere: an unsigned range test,
-// which SSE2 has only as a minimum.
+// 0xFF in each byte from low to high, 0 elsewhere, for a range of at most
+// 127 values: moved to start at the least signed byte, the range is what
+// one signed comparison tells apart.
 __m128i InRange(__m128i bytes, std::uint8_t low, std::uint8_t high) {
-  const __m128i offset = _mm_sub_epi8(bytes, Each(low));
-  return _mm_cmpeq_epi8(_mm_min_epu8(offset, Each(static_cast<std::uint8_t>(high - low))), offset);
+  const __m128i moved = _mm_add_epi8(bytes, Each(static_cast<std::uint8_t>(0x80 - low)));
+  return _mm_cmplt_epi8(moved, Each(static_cast<std::uint8_t>(0x80 + (high - low) + 1)));
 }
 
-// The 16 bits of a mask of movemask's order, back as 0xFF or 0 a byte.
-__m128i SpreadBits(std::uint32_t bits) {
-  __m128i spread = _mm_cvtsi32_si128(static_cast<int>(bits));
-  spread = _mm_unpacklo_epi8(spread, spread);
-  spread = _mm_unpacklo_epi16(spread, spread);
-  spread = _mm_unpacklo_epi32(spread, spread);  // the low byte 8 times, then the high one
+// A block's masks fill a machine word: 64 bytes a step on x86-64, 32 on
+// 32-bit x86, whose registers would hold a 64-bit mask only in halves.
+using Bits = std::uintptr_t;
+constexpr std::size_t BlockSize = 8 * sizeof(Bits);
+constexpr std::size_t Vectors = BlockSize / 16;
+
+Bits Mask(__m128i bytes, std::size_t vector) {
+  return Bits{static_cast<std::uint32_t>(_mm_movemask_epi8(bytes))} << (16 * vector);
+}
+
+// A block's mask of movemask's order, back as 0xFF or 0 a byte: each byte
+// of the word 8 times, then each of those its own bit.
+void SpreadBits(Bits bits, __m128i (&spread)[Vectors]) {
+#if defined(__x86_64__)
+  const __m128i word = _mm_cvtsi64_si128(static_cast<long long>(bits));
+#else
+  const __m128i word = _mm_cvtsi32_si128(static_cast<int>(bits));
+#endif
+  const __m128i twice = _mm_unpacklo_epi8(word, word);
+  const __m128i fourTimes[2] = {_mm_unpacklo_epi16(twice, twice), _mm_unpackhi_epi16(twice, twice)};
   const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-  return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+#pragma GCC unroll 4
+  for (std::size_t v = 0; v < Vectors; ++v) {
+    const __m128i four = fourTimes[v / 2];
+    const __m128i eightTimes =
+        v % 2 == 0 ? _mm_unpacklo_epi32(four, four) : _mm_unpackhi_epi32(four, four);
+    spread[v] = _mm_cmpeq_epi8(_mm_and_si128(eightTimes, bit), bit);
+  }
 }
 
-std::uint64_t Mask(__m128i bytes, std::size_t quarter) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(bytes))} << (16 * quarter);
-}
-
-// Sentence case of 64 bytes. Period before each byte is a carry chain: a
+// Sentence case of a block. Period before each byte is a carry chain: a
 // mark sets it, a letter clears it, any other byte passes it on. With the
 // masks of letters and marks, adding the marks to the bytes that are not
 // letters carries exactly so, one bit a byte, and the sum's bits against
 // those of its two terms give the carry into each bit.
-bool Capitalize64(const std::uint8_t* in, std::uint8_t* out, bool Period) {
-  __m128i bytes[4];
-  __m128i letters[4];
-  std::uint64_t letterBits = 0;
-  std::uint64_t markBits = 0;
+bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
+  __m128i bytes[Vectors];
+  __m128i letters[Vectors];
+  Bits letterBits = 0;
+  Bits markBits = 0;
 #pragma GCC unroll 4
-  for (std::size_t q = 0; q < 4; ++q) {
-    bytes[q] = Load(in + 16 * q);
-    letters[q] = InRange(_mm_or_si128(bytes[q], Each(0x20)), 'a', 'z');
+  for (std::size_t v = 0; v < Vectors; ++v) {
+    bytes[v] = Load(in + 16 * v);
+    letters[v] = InRange(_mm_or_si128(bytes[v], Each(0x20)), 'a', 'z');
     const __m128i marks = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes[q], Each('.')), _mm_cmpeq_epi8(bytes[q], Each('!'))),
-        _mm_cmpeq_epi8(bytes[q], Each('?')));
-    letterBits |= Mask(letters[q], q);
-    markBits |= Mask(marks, q);
+        _mm_or_si128(_mm_cmpeq_epi8(bytes[v], Each('.')), _mm_cmpeq_epi8(bytes[v], Each('!'))),
+        _mm_cmpeq_epi8(bytes[v], Each('?')));
+    letterBits |= Mask(letters[v], v);
+    markBits |= Mask(marks, v);
   }
-  const std::uint64_t others = ~letterBits;
-  std::uint64_t sum = 0;
-  std::uint64_t total = 0;
+  const Bits others = ~letterBits;
+  Bits sum = 0;
+  Bits total = 0;
   const bool carriedOnce = __builtin_add_overflow(others, markBits, &sum);
-  const bool carriedTwice = __builtin_add_overflow(sum, std::uint64_t{Period}, &total);
-  const std::uint64_t periodBits = total ^ others ^ markBits;
+  const bool carriedTwice = __builtin_add_overflow(sum, Bits{Period}, &total);
+  __m128i periods[Vectors];
+  SpreadBits(total ^ others ^ markBits, periods);
 #pragma GCC unroll 4
-  for (std::size_t q = 0; q < 4; ++q) {
-    const __m128i caseBit = _mm_and_si128(letters[q], Each(0x20));
-    const __m128i periods = SpreadBits(static_cast<std::uint32_t>(periodBits >> (16 * q)) & 0xFFFF);
+  for (std::size_t v = 0; v < Vectors; ++v) {
+    const __m128i caseBit = _mm_and_si128(letters[v], Each(0x20));
     // Every letter lowered, then those that begin a sentence raised.
-    const __m128i lowered = _mm_or_si128(bytes[q], caseBit);
-    Store(out + 16 * q, _mm_xor_si128(lowered, _mm_and_si128(periods, caseBit)));
+    const __m128i lowered = _mm_or_si128(bytes[v], caseBit);
+    Store(out + 16 * v, _mm_xor_si128(lowered, _mm_and_si128(periods[v], caseBit)));
   }
   return carriedOnce || carriedTwice;
 }
@@ -179,11 +214,56 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::s
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
   std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) Period = Capitalize64(in + i, out + i, Period);
+  for (; i + BlockSize <= n; i += BlockSize) Period = CapitalizeBlock(in + i, out + i, Period);
   return scalar::Capitalize(in + i, out + i, n - i, Period);
 }
 
+#if defined(__i386__)
+// Whole 64 bytes a step, then the 16 that hold the byte.
+std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
+  const __m128i sought = Each(byte);
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Load(in + i), sought),
+                                                    _mm_cmpeq_epi8(Load(in + i + 16), sought)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(Load(in + i + 32), sought),
+                                                    _mm_cmpeq_epi8(Load(in + i + 48), sought)));
+    if (_mm_movemask_epi8(found) != 0)
+      break;
+  }
+  for (; i + 16 <= n; i += 16) {
+    const auto found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(in + i), sought)));
+    if (found != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(found));
+  }
+  return i + scalar::Find(in + i, n - i, byte);
+}
+#endif
+
 }  // namespace fast
+#if defined(__i386__)
+#pragma GCC pop_options
+#endif
+#endif
+
+#if defined(__i386__)
+namespace {
+
+// EDX of CPUID leaf 1; none from a processor too old for CPUID.
+std::uint32_t ProcessorFeatures() {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+    return 0;
+  return edx;
+}
+
+}  // namespace
+
+const Form Chosen = Choose(ProcessorFeatures());
 #endif
 
 }  // namespace kernel

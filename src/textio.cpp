@@ -1,7 +1,6 @@
 #include "textio.h"
 
-#include <cstring>
-
+#include "convert_kernels.h"
 #include "ioerrors.h"
 
 TextStream StdIn;
@@ -183,10 +182,7 @@ std::span<const std::uint8_t> TextStream::ReadSpan() {
   RaiseIf(Fetch(), __builtin_return_address(0));
   const std::uint8_t* next = buffer_.data() + position_;
   const auto size = static_cast<std::size_t>(fill_ - position_);
-  const void* ctrlZ = std::memchr(next, CtrlZ, size);
-  return {next, ctrlZ == nullptr
-                    ? size
-                    : static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrlZ) - next)};
+  return {next, kernel::Chosen.find(next, size, CtrlZ)};
 }
 
 void TextStream::WriteByte(std::uint8_t byte) {

@@ -12,8 +12,10 @@
 #include "io_error.h"
 #include "kernel_forms.h"
 
-// Names the form in the test's name and its messages.
-void PrintTo(const KernelForm& form, std::ostream* os) { *os << form.name; }
+// Names the form in the test's messages.
+namespace kernel {
+void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
+}  // namespace kernel
 
 namespace {
 
@@ -285,8 +287,22 @@ void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, st
   ASSERT_TRUE(StoredOnly(out, skew.out, room)) << context;
 }
 
+// Find gives the place of the first byte sought, or n when there is none
+// among the n bytes, even with the byte right after them.
+void ExpectFindLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
+                            const std::string& where) {
+  for (const char sought : {'\x1A', '\0', '\xFF'}) {
+    const std::vector<std::uint8_t> in = Placed(input + std::string(16, sought), skew.in);
+    const std::size_t expected = std::min(input.find(sought), input.size());
+    ASSERT_EQ(k.find(in.data() + skew.in, input.size(), static_cast<std::uint8_t>(sought)),
+              expected)
+        << k.name << " " << where << " byte " << Printable(std::string(1, sought));
+  }
+}
+
 void ExpectLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
                         const std::string& where) {
+  ExpectFindLikeTheModel(k, input, skew, where);
   for (const bool period : {true, false}) {
     ExpectCaseLikeTheModel(k, 'U', input, period, skew, where);
     ExpectCaseLikeTheModel(k, 'C', input, period, skew, where);
@@ -316,9 +332,11 @@ TEST_P(KernelTest, EveryByteAtEveryAlignmentAndLength) {
 }
 
 // Where the fast forms split the text: the state of a sentence must cross
-// every 16- and 64-byte step, whatever lies between the mark and the letter.
+// every step of 16, 32 or 64 bytes, whatever lies between the mark and the
+// letter.
 TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
   const std::vector<std::string> inputs = {
+      std::string(31, 'x') + ".y" + std::string(32, 'Z'),
       std::string(63, 'x') + ".y" + std::string(64, 'Z'),
       std::string(64, 'x') + "." + std::string(64, 'Z'),
       "." + std::string(200, ' ') + "ab",
@@ -333,6 +351,51 @@ TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
                          [](const auto& param) { return param.param.name; });
+
+#if TEXTCONV_FAST_KERNELS
+const kernel::Form& WithSse2 = kernel::Fast;
+#else
+const kernel::Form& WithSse2 = kernel::Scalar;
+#endif
+
+// The fast forms only where the processor reports SSE2, whatever else it
+// reports or leaves out.
+TEST(KernelChoiceTest, FastFormsOnlyWithSse2) {
+  struct Report {
+    std::uint32_t features;
+    const kernel::Form& form;
+  };
+  const Report reports[] = {
+      {0, kernel::Scalar},                 // no CPUID, or nothing in it
+      {0x0387FBFF, kernel::Scalar},        // a Pentium III's: SSE, no SSE2
+      {0xBFEBFBFF, WithSse2},              // a Pentium 4's
+      {~kernel::Sse2Bit, kernel::Scalar},  // everything but SSE2
+      {kernel::Sse2Bit, WithSse2},
+      {~0U, WithSse2},
+  };
+  for (const Report& report : reports)
+    EXPECT_STREQ(kernel::Choose(report.features).name, report.form.name)
+        << std::hex << report.features;
+}
+
+#if TEXTCONV_FAST_KERNELS
+// Otherwise the kernel tests would run the scalar kernel twice.
+TEST(KernelChoiceTest, FastFormHasItsOwnKernels) {
+  EXPECT_NE(kernel::Fast.upper, kernel::Scalar.upper);
+  EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
+  EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
+#if defined(__i386__)
+  EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
+#endif
+}
+
+// What the program runs, against the processor's answer asked another way.
+TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
+  __builtin_cpu_init();
+  EXPECT_STREQ(kernel::Chosen.name,
+               __builtin_cpu_supports("sse2") ? kernel::Fast.name : kernel::Scalar.name);
+}
+#endif
 
 TEST(KernelTest, LeadingDroppedStopsAtTheFirstKeptByte) {
   const auto count = [](const std::string& text) {
