@@ -15,7 +15,7 @@
 // The scalar forms are the rules as written, one byte at a time, and what a
 // processor without a vector unit runs. Between two system calls of 256
 // bytes each, a loop that takes several instructions a byte costs a tenth of
-// the run, so x86 processors with SSE2 run forms that take 16 or 64 bytes a
+// the run, so x86 processors with SSE2 run forms that take 16 to 64 bytes a
 // step. A 32-bit x86 processor may lack SSE2: what it reports decides.
 namespace kernel {
 
