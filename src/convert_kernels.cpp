@@ -218,7 +218,6 @@ bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool P
   return scalar::Capitalize(in + i, out + i, n - i, Period);
 }
 
-#if defined(__i386__)
 // Whole 64 bytes a step, then the 16 that hold the byte.
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
   const __m128i sought = Each(byte);
@@ -239,7 +238,6 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
   }
   return i + scalar::Find(in + i, n - i, byte);
 }
-#endif
 
 }  // namespace fast
 #if defined(__i386__)

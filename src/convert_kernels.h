@@ -42,9 +42,7 @@ namespace fast {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
-#if defined(__i386__)
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
-#endif
 }  // namespace fast
 #endif
 

@@ -288,15 +288,19 @@ void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, st
 }
 
 // Find gives the place of the first byte sought, or n when there is none
-// among the n bytes, even with the byte right after them.
+// among the n bytes, even with the byte right after them; and with nothing
+// after them, where the sanitizers see a read past the end.
 void ExpectFindLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
                             const std::string& where) {
+  const std::vector<std::uint8_t> exact(input.begin(), input.end());
   for (const char sought : {'\x1A', '\0', '\xFF'}) {
+    const auto byte = static_cast<std::uint8_t>(sought);
     const std::vector<std::uint8_t> in = Placed(input + std::string(16, sought), skew.in);
     const std::size_t expected = std::min(input.find(sought), input.size());
-    ASSERT_EQ(k.find(in.data() + skew.in, input.size(), static_cast<std::uint8_t>(sought)),
-              expected)
-        << k.name << " " << where << " byte " << Printable(std::string(1, sought));
+    const std::string context =
+        std::string(k.name) + " " + where + " byte " + Printable(std::string(1, sought));
+    ASSERT_EQ(k.find(in.data() + skew.in, input.size(), byte), expected) << context;
+    ASSERT_EQ(k.find(exact.data(), exact.size(), byte), expected) << context << ", nothing after";
   }
 }
 
