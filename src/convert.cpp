@@ -25,8 +25,10 @@ TextStream FileOut;
 }
 
 // Each filter takes the input a span at a time and converts as much of it as
-// the output has room for. Inlined, so that a failing stream operation
-// reports the filter as its caller.
+// the output has room for. The filters are flattened: the stream's refill
+// and write-out, and the platform's read and write below them, are compiled
+// into the filter's own loop, so that no call level stands between the
+// system calls and the loop (see TextStream::ReadSpan).
 template <typename Convert>
 [[gnu::always_inline]] inline void ConvertSpans(Convert convert) {
   for (;;) {
@@ -41,12 +43,12 @@ template <typename Convert>
   }
 }
 
-[[gnu::noinline]] void ConvUpper() {
+[[gnu::noinline, gnu::flatten]] void ConvUpper() {
   const CalledRoutine routine(__builtin_return_address(0));
   ConvertSpans(kernel::Chosen.upper);
 }
 
-[[gnu::noinline]] void ConvCapitalize() {
+[[gnu::noinline, gnu::flatten]] void ConvCapitalize() {
   const CalledRoutine routine(__builtin_return_address(0));
   bool Period = true;
   const auto capitalize = kernel::Chosen.capitalize;
@@ -57,7 +59,7 @@ template <typename Convert>
 
 // Room is asked for only once a kept byte is due, so that a full output
 // buffer is written out only when another byte goes into it.
-[[gnu::noinline]] void ConvSymbols() {
+[[gnu::noinline, gnu::flatten]] void ConvSymbols() {
   const CalledRoutine routine(__builtin_return_address(0));
   const auto symbols = kernel::Chosen.symbols;
   for (;;) {

@@ -16,9 +16,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return ArgumentsAfterName(argc, argv);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   try {
     StartStandardStreams();
     ScanArguments(Arguments(argc, argv));
@@ -35,3 +33,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { platform::EndProcess(Run(argc, argv)); }

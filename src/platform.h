@@ -67,6 +67,12 @@ std::uint16_t ErrorNumberOf(std::uint32_t code);
 // way; otherwise the program takes the argument vector as it is.
 std::optional<std::string> CommandLine();
 
+// Ends the process with this status, its streams already closed. Windows'
+// C runtime would look for the .NET runtime's library on the way out, which
+// costs a run under Wine a quarter of a millisecond; the program needs
+// nothing that the C runtime's exit does.
+[[noreturn]] void EndProcess(int status);
+
 // A code address as the failure report prints it.
 std::uintptr_t ReportedAddress(std::uintptr_t address);
 

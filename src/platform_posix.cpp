@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "ioerrors.h"
@@ -253,6 +254,8 @@ std::uint16_t Close(Handle handle) {
 }
 
 std::optional<std::string> CommandLine() { return std::nullopt; }
+
+void EndProcess(int status) { std::exit(status); }
 
 std::uintptr_t ReportedAddress(std::uintptr_t address) {
   // An offset from the load address fits the report's 8 digits and is what

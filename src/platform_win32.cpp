@@ -113,6 +113,8 @@ std::uint16_t Close(Handle handle) { return CloseHandle(ToWin32(handle)) ? 0 : L
 
 std::optional<std::string> CommandLine() { return std::string(GetCommandLineA()); }
 
+void EndProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
+
 std::uintptr_t ReportedAddress(std::uintptr_t address) { return address; }
 
 }  // namespace platform

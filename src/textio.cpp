@@ -43,6 +43,8 @@ CalledRoutine::~CalledRoutine() { --CallerCount; }
   throw error;
 }
 
+void RaiseIoErrorHere(std::uint16_t number) { RaiseIoError(number, __builtin_return_address(0)); }
+
 void StartStandardStreams() {
   platform::Start();
   StdIn.AttachStandard(platform::Standard::Input);
@@ -178,8 +180,7 @@ std::uint8_t TextStream::ReadByte() {
   return buffer_[static_cast<std::size_t>(position_++)];
 }
 
-std::span<const std::uint8_t> TextStream::ReadSpan() {
-  RaiseIf(Fetch(), __builtin_return_address(0));
+std::span<const std::uint8_t> TextStream::UnreadSpan() const {
   const std::uint8_t* next = buffer_.data() + position_;
   const auto size = static_cast<std::size_t>(fill_ - position_);
   return {next, kernel::Chosen.find(next, size, CtrlZ)};
@@ -191,8 +192,7 @@ void TextStream::WriteByte(std::uint8_t byte) {
 }
 
 // A stream that pushes at once takes one byte a span, as it would byte by byte.
-std::span<std::uint8_t> TextStream::WriteRoom() {
-  RaiseIf(MakeRoom(), __builtin_return_address(0));
+std::span<std::uint8_t> TextStream::FreeRoom() {
   return {buffer_.data() + position_,
           pushes_ ? 1 : static_cast<std::size_t>(BufferSize - position_)};
 }

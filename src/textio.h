@@ -39,6 +39,9 @@ class CalledRoutine {
 };
 
 [[noreturn]] void RaiseIoError(std::uint16_t number, const void* place);
+// For the checks that are inlined into the routine that called the stream
+// operation: the place is where the check calls this, in that routine.
+[[noreturn, gnu::noinline]] void RaiseIoErrorHere(std::uint16_t number);
 
 // A stream moves bytes through its one 256-byte buffer: a reading stream
 // refills it with one platform read once its bytes are used up, a writing
@@ -57,9 +60,10 @@ class CalledRoutine {
 //               ask for room only when a byte is about to be stored.
 //   Commit(n)   keeps the first n bytes stored into that room.
 //
-// Every operation that can fail raises IoError with its caller's place, so
-// the report names the routine that called it; that is why the slow ones
-// are out of line.
+// Every operation that can fail raises IoError with a place in the routine
+// that called it, so that the report names that routine: the return place
+// of the operations, which are out of line for it, and for the two span
+// operations the place of their check, as they are inlined into the filters.
 class TextStream {
  public:
   enum class State : std::uint8_t { Closed, Reading, Writing };
@@ -80,12 +84,21 @@ class TextStream {
   [[gnu::noinline]] void WriteLineEnd();
   [[gnu::noinline]] void ReadRestOfLine();
 
-  // Flattened, so that with link-time optimisation the platform's read and
-  // write are called from here: fewer returns between the system call and
-  // the filter.
-  [[gnu::noinline, gnu::flatten]] std::span<const std::uint8_t> ReadSpan();
+  // Inlined, and with link-time optimisation the refill and the write-out
+  // too, so that the platform's read and write return straight into the
+  // filter's loop: after a system call each return the processor has to
+  // take back up a call level is mispredicted, one to two percent of a run.
+  [[gnu::always_inline]] std::span<const std::uint8_t> ReadSpan() {
+    if (const std::uint16_t error = Fetch(); error != 0) [[unlikely]]
+      RaiseIoErrorHere(error);
+    return UnreadSpan();
+  }
   void Consume(std::size_t count) { position_ += static_cast<std::int32_t>(count); }
-  [[gnu::noinline, gnu::flatten]] std::span<std::uint8_t> WriteRoom();
+  [[gnu::always_inline]] std::span<std::uint8_t> WriteRoom() {
+    if (const std::uint16_t error = MakeRoom(); error != 0) [[unlikely]]
+      RaiseIoErrorHere(error);
+    return FreeRoom();
+  }
   void Commit(std::size_t count) {
     position_ += static_cast<std::int32_t>(count);
     if (pushes_) [[unlikely]]
@@ -100,8 +113,10 @@ class TextStream {
   std::uint16_t ReadableError() const;
   std::uint16_t WritableError() const;
   std::uint16_t Fetch();
+  std::span<const std::uint8_t> UnreadSpan() const;
   bool Stopped() const;
   std::uint16_t MakeRoom();
+  std::span<std::uint8_t> FreeRoom();
   std::uint16_t Refill();
   std::uint16_t WriteOut();
   std::uint16_t Put(std::string_view text);

@@ -389,17 +389,29 @@ void PrintTo(const SourceLinesCase& c, std::ostream* os) { *os << c.name; }
 
 class SourceLines : public EndToEnd, public testing::WithParamInterface<SourceLinesCase> {
  protected:
-  // "file:line" for each place, by the target's addr2line, as a user reads them.
+  // "file:line" for each place, by the target's addr2line, as a user reads
+  // them. With -i it names, innermost first, the lines of what was inlined
+  // at a place: a check inside a stream operation that was compiled into its
+  // caller comes first, then the call in the caller, the line sought.
   std::vector<std::string> Resolve(const std::vector<std::string>& places) {
     const char* tool = std::getenv("TEXTCONV_ADDR2LINE");
-    std::string command = std::string(tool != nullptr ? tool : "addr2line") + " -s -e '" +
+    std::string command = std::string(tool != nullptr ? tool : "addr2line") + " -a -i -s -e '" +
                           std::getenv("TEXTCONV_EXE") + "'";
     for (const std::string& place : places) command += " 0x" + place;
     const std::string listing = Path("lines.txt");
     EXPECT_EQ(system((command + " > '" + listing + "'").c_str()), 0) << command;
     std::vector<std::string> lines;
     std::istringstream text(ReadFile(listing));
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    bool found = true;
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("0x")) {
+        lines.emplace_back();
+        found = false;
+      } else if (!found && !line.starts_with("textio.")) {
+        lines.back() = line;
+        found = true;
+      }
+    }
     return lines;
   }
 };
