@@ -255,7 +255,8 @@ std::uint16_t Close(Handle handle) {
 
 std::optional<std::string> CommandLine() { return std::nullopt; }
 
-void EndProcess(int status) { std::exit(status); }
+// The program runs one thread only.
+void EndProcess(int status) { std::exit(status); }  // NOLINT(concurrency-mt-unsafe)
 
 std::uintptr_t ReportedAddress(std::uintptr_t address) {
   // An offset from the load address fits the report's 8 digits and is what
