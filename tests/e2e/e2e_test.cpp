@@ -380,12 +380,18 @@ TEST_F(EndToEnd, OutputToANullDeviceWorks) {
 struct SourceLinesCase {
   std::string name;
   std::vector<std::string> arguments;
-  bool outputToFullDevice;
+  RunOptions options;
   // Each frame's source line, innermost first: its file and the call on it.
   std::vector<std::pair<std::string, std::string>> calls;
 };
 
 void PrintTo(const SourceLinesCase& c, std::ostream* os) { *os << c.name; }
+
+RunOptions StandardOutputTo(const std::string& path) {
+  RunOptions options;
+  options.outputPath = path;
+  return options;
+}
 
 class SourceLines : public EndToEnd, public testing::WithParamInterface<SourceLinesCase> {
  protected:
@@ -443,10 +449,7 @@ TEST_P(SourceLines, EveryPlaceIsTheLineOfItsCall) {
     GTEST_SKIP() << "the Linux build's report";
   const SourceLinesCase& c = GetParam();
   Put("in.txt", std::string(5000, 'x'));
-  RunOptions options;
-  if (c.outputToFullDevice)
-    options.outputPath = "/dev/full";
-  const Report report = ParseReport(Run(c.arguments, options).error);
+  const Report report = ParseReport(Run(c.arguments, c.options).error);
   ASSERT_EQ(report.frames, static_cast<int>(c.calls.size()));
   const std::vector<std::string> frames(report.places.begin() + 1, report.places.end());
   const std::vector<std::string> lines = Resolve(frames);
@@ -463,18 +466,24 @@ TEST_P(SourceLines, EveryPlaceIsTheLineOfItsCall) {
 INSTANTIATE_TEST_SUITE_P(Report, SourceLines,
                          testing::Values(SourceLinesCase{"MissingInput",
                                                          {"missing.txt", "out.txt", "-U"},
-                                                         false,
+                                                         {},
                                                          {{"convert.cpp", "FileIn.OpenRead()"},
+                                                          {"main.cpp", "DoConvert("}}},
+                                         SourceLinesCase{"FailedReadInAFilter",
+                                                         {"in.txt", "out.txt", "-U"},
+                                                         FailingCall("read", EIO, "in.txt"),
+                                                         {{"convert.cpp", "FileIn.ReadSpan()"},
+                                                          {"convert.cpp", "ConvUpper()"},
                                                           {"main.cpp", "DoConvert("}}},
                                          SourceLinesCase{"FailedWriteInAFilter",
                                                          {"in.txt", "/dev/full", "-R"},
-                                                         false,
+                                                         {},
                                                          {{"convert.cpp", "FileOut.WriteRoom()"},
                                                           {"convert.cpp", "ConvSymbols()"},
                                                           {"main.cpp", "DoConvert("}}},
                                          SourceLinesCase{"UsageToAFullDevice",
                                                          {"in.txt"},
-                                                         true,
+                                                         StandardOutputTo("/dev/full"),
                                                          {{"main.cpp", "StdOut.WriteString("}}}),
                          [](const auto& param) { return param.param.name; });
 
