@@ -7,10 +7,8 @@
 #include "convert.h"
 
 #if TEXTCONV_FAST_KERNELS
-#include <emmintrin.h>
-#endif
-#if defined(__i386__)
 #include <cpuid.h>
+#include <immintrin.h>
 #endif
 
 namespace kernel {
@@ -243,25 +241,126 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
 #if defined(__i386__)
 #pragma GCC pop_options
 #endif
-#endif
 
-#if defined(__i386__)
+// The same steps on 32 bytes a vector: a block is two of them, and the
+// mask of a block is spread back by one shuffle a vector.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace fast::avx2 {
 namespace {
 
-// EDX of CPUID leaf 1; none from a processor too old for CPUID.
-std::uint32_t ProcessorFeatures() {
-  unsigned eax = 0;
-  unsigned ebx = 0;
-  unsigned ecx = 0;
-  unsigned edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
-    return 0;
-  return edx;
+__m256i Load(const std::uint8_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+void Store(std::uint8_t* at, __m256i bytes) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes);
+}
+__m256i Each(std::uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+
+__m256i InRange(__m256i bytes, std::uint8_t low, std::uint8_t high) {
+  const __m256i moved = _mm256_add_epi8(bytes, Each(static_cast<std::uint8_t>(0x80 - low)));
+  return _mm256_cmpgt_epi8(Each(static_cast<std::uint8_t>(0x80 + (high - low) + 1)), moved);
+}
+
+constexpr std::size_t BlockSize = 64;
+
+std::uint64_t Mask(const __m256i (&bytes)[2]) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes[0]))} |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes[1]))} << 32;
+}
+
+// A shuffle works within each 16-byte half: every half holds the whole
+// word, and takes from it the two bytes of its own 16 bits, 8 times each.
+__m256i SpreadBits(std::uint64_t bits, std::size_t vector) {
+  const __m256i word = _mm256_set1_epi64x(static_cast<long long>(bits));
+  const __m256i picks[2] = {_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3),
+                            _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6,
+                                             6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7)};
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, picks[vector]), bit), bit);
+}
+
+// As fast::CapitalizeBlock.
+bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
+  __m256i bytes[2];
+  __m256i letters[2];
+  __m256i marks[2];
+  for (std::size_t v = 0; v < 2; ++v) {
+    bytes[v] = Load(in + 32 * v);
+    letters[v] = InRange(_mm256_or_si256(bytes[v], Each(0x20)), 'a', 'z');
+    marks[v] = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes[v], Each('.')),
+                                               _mm256_cmpeq_epi8(bytes[v], Each('!'))),
+                               _mm256_cmpeq_epi8(bytes[v], Each('?')));
+  }
+  const std::uint64_t others = ~Mask(letters);
+  const std::uint64_t markBits = Mask(marks);
+  std::uint64_t sum = 0;
+  std::uint64_t total = 0;
+  const bool carriedOnce = __builtin_add_overflow(others, markBits, &sum);
+  const bool carriedTwice = __builtin_add_overflow(sum, std::uint64_t{Period}, &total);
+  const std::uint64_t periods = total ^ others ^ markBits;
+  for (std::size_t v = 0; v < 2; ++v) {
+    const __m256i caseBit = _mm256_and_si256(letters[v], Each(0x20));
+    const __m256i lowered = _mm256_or_si256(bytes[v], caseBit);
+    Store(out + 32 * v,
+          _mm256_xor_si256(lowered, _mm256_and_si256(SpreadBits(periods, v), caseBit)));
+  }
+  return carriedOnce || carriedTwice;
 }
 
 }  // namespace
 
-const Form Chosen = Choose(ProcessorFeatures());
+void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i bytes = Load(in + i);
+    const __m256i lower = InRange(bytes, 'a', 'z');
+    Store(out + i, _mm256_sub_epi8(bytes, _mm256_and_si256(lower, Each(0x20))));
+  }
+  scalar::Upper(in + i, out + i, n - i);
+}
+
+bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
+  std::size_t i = 0;
+  for (; i + BlockSize <= n; i += BlockSize) Period = CapitalizeBlock(in + i, out + i, Period);
+  return scalar::Capitalize(in + i, out + i, n - i, Period);
+}
+
+}  // namespace fast::avx2
+#pragma GCC pop_options
+
+namespace {
+
+// XGETBV faults unless the system has turned it on (OSXSAVE).
+[[gnu::target("xsave")]] std::uint64_t SavedStates() {
+  return static_cast<std::uint64_t>(_xgetbv(0));
+}
+
+Processor Reported() {
+  Processor reports;
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &reports.leaf1Ecx, &reports.leaf1Edx) == 0)
+    return {};
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  if (__get_cpuid_count(7, 0, &eax, &reports.leaf7Ebx, &ecx, &edx) == 0)
+    reports.leaf7Ebx = 0;
+  if ((reports.leaf1Ecx & OsxsaveBit) != 0)
+    reports.xcr0 = SavedStates();
+  return reports;
+}
+
+}  // namespace
+#else
+namespace {
+
+Processor Reported() { return {}; }
+
+}  // namespace
 #endif
+
+const Form Chosen = Choose(Reported());
 
 }  // namespace kernel

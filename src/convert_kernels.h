@@ -16,7 +16,8 @@
 // processor without a vector unit runs. Between two system calls of 256
 // bytes each, a loop that takes several instructions a byte costs a tenth of
 // the run, so x86 processors with SSE2 run forms that take 16 to 64 bytes a
-// step. A 32-bit x86 processor may lack SSE2: what it reports decides.
+// step, and those with AVX2 take case 32 bytes a step. A 32-bit x86
+// processor may lack SSE2, any may lack AVX2: what it reports decides.
 namespace kernel {
 
 struct Removal {
@@ -44,6 +45,10 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::s
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 }  // namespace fast
+namespace fast::avx2 {
+void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
+bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+}  // namespace fast::avx2
 #endif
 
 // The kernels of one form.
@@ -60,33 +65,48 @@ constexpr Form Scalar{"Scalar", scalar::Upper, scalar::Symbols, scalar::Capitali
 // The C library of x86-64 searches faster than SSE2 can (glibc: with AVX2);
 // the one of 32-bit Windows a byte at a time.
 #if defined(__i386__)
-constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, fast::Find};
+constexpr auto* FastFind = fast::Find;
 #else
-constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, scalar::Find};
+constexpr auto* FastFind = scalar::Find;
 #endif
+constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, FastFind};
+// Removal moves too few bytes a step for wider vectors to pay.
+constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::Symbols, fast::avx2::Capitalize, FastFind};
 #endif
 
-// The bit of EDX in which leaf 1 of CPUID reports SSE2.
-inline constexpr std::uint32_t Sse2Bit = 1U << 26;
+// What a processor reports through CPUID and XGETBV; all 0 from one without
+// CPUID, and the later leaves and XCR0 are 0 where it has none of them.
+struct Processor {
+  std::uint32_t leaf1Ecx = 0;
+  std::uint32_t leaf1Edx = 0;
+  std::uint32_t leaf7Ebx = 0;  // of subleaf 0
+  std::uint64_t xcr0 = 0;
+};
 
-// The one choice of form, from the features a processor reports (EDX of
-// CPUID leaf 1; none from a processor without CPUID).
-constexpr Form Choose(std::uint32_t features) {
+inline constexpr std::uint32_t Sse2Bit = 1U << 26;     // leaf 1, EDX
+inline constexpr std::uint32_t OsxsaveBit = 1U << 27;  // leaf 1, ECX
+inline constexpr std::uint32_t AvxBit = 1U << 28;      // leaf 1, ECX
+inline constexpr std::uint32_t Avx2Bit = 1U << 5;      // leaf 7, EBX
+// The system saves the SSE and the AVX registers on a switch of threads.
+inline constexpr std::uint64_t WideStateBits = 0x6;
+
+// The one choice of form, from what the processor reports. AVX2 counts only
+// where the system saves its registers too.
+constexpr Form Choose([[maybe_unused]] const Processor& reports) {
 #if TEXTCONV_FAST_KERNELS
-  if ((features & Sse2Bit) != 0)
+  const bool wideRegistersSaved =
+      (reports.leaf1Ecx & (OsxsaveBit | AvxBit)) == (OsxsaveBit | AvxBit) &&
+      (reports.xcr0 & WideStateBits) == WideStateBits;
+  if ((reports.leaf1Edx & Sse2Bit) != 0 && (reports.leaf7Ebx & Avx2Bit) != 0 && wideRegistersSaved)
+    return Avx2;
+  if ((reports.leaf1Edx & Sse2Bit) != 0)
     return Fast;
 #endif
   return Scalar;
 }
 
-#if defined(__i386__)
 // Asked of the processor once, at start.
 extern const Form Chosen;
-#else
-// Every x86-64 processor has SSE2 and no other kind has it: the choice is
-// made when compiling, and the filters call the kernels directly.
-constexpr Form Chosen = Choose(TEXTCONV_FAST_KERNELS ? Sse2Bit : 0U);
-#endif
 
 // How many bytes at the start Symbols would drop.
 std::size_t LeadingDropped(const std::uint8_t* in, std::size_t n);

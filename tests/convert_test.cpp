@@ -358,46 +358,65 @@ INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
 
 #if TEXTCONV_FAST_KERNELS
 const kernel::Form& WithSse2 = kernel::Fast;
+const kernel::Form& WithAvx2 = kernel::Avx2;
 #else
 const kernel::Form& WithSse2 = kernel::Scalar;
+const kernel::Form& WithAvx2 = kernel::Scalar;
 #endif
 
-// The fast forms only where the processor reports SSE2, whatever else it
-// reports or leaves out.
-TEST(KernelChoiceTest, FastFormsOnlyWithSse2) {
+// The SSE2 forms only where the processor reports SSE2, the AVX2 ones only
+// where it reports AVX2 and the system saves its registers too, whatever
+// else it reports or leaves out.
+TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
+  using kernel::Avx2Bit;
+  using kernel::AvxBit;
+  using kernel::OsxsaveBit;
+  using kernel::Sse2Bit;
+  constexpr std::uint32_t AvxSaved = OsxsaveBit | AvxBit;
   struct Report {
-    std::uint32_t features;
+    const char* what;
+    kernel::Processor reports;
     const kernel::Form& form;
   };
   const Report reports[] = {
-      {0, kernel::Scalar},                 // no CPUID, or nothing in it
-      {0x0387FBFF, kernel::Scalar},        // a Pentium III's: SSE, no SSE2
-      {0xBFEBFBFF, WithSse2},              // a Pentium 4's
-      {~kernel::Sse2Bit, kernel::Scalar},  // everything but SSE2
-      {kernel::Sse2Bit, WithSse2},
-      {~0U, WithSse2},
+      {"no CPUID", {}, kernel::Scalar},
+      {"a Pentium III", {0x00000000, 0x0387FBFF, 0, 0}, kernel::Scalar},
+      {"a Pentium 4", {0x0000441D, 0xBFEBFBFF, 0, 0}, WithSse2},
+      {"everything but SSE2", {~0U, ~Sse2Bit, ~0U, ~0ULL}, kernel::Scalar},
+      {"SSE2 alone", {0, Sse2Bit, 0, 0}, WithSse2},
+      {"AVX2", {AvxSaved, Sse2Bit, Avx2Bit, 0x7}, WithAvx2},
+      {"AVX2, with only the wide state saved", {AvxSaved, Sse2Bit, Avx2Bit, 0x6}, WithAvx2},
+      {"AVX2, the wide registers not saved", {AvxSaved, Sse2Bit, Avx2Bit, 0x3}, WithSse2},
+      {"AVX2, XSAVE off", {AvxBit, Sse2Bit, Avx2Bit, 0x7}, WithSse2},
+      {"AVX2 without AVX", {OsxsaveBit, Sse2Bit, Avx2Bit, 0x7}, WithSse2},
+      {"AVX without AVX2", {AvxSaved, Sse2Bit, ~Avx2Bit, 0x7}, WithSse2},
+      {"AVX2 without SSE2", {AvxSaved, ~Sse2Bit, Avx2Bit, 0x7}, kernel::Scalar},
+      {"everything", {~0U, ~0U, ~0U, ~0ULL}, WithAvx2},
   };
   for (const Report& report : reports)
-    EXPECT_STREQ(kernel::Choose(report.features).name, report.form.name)
-        << std::hex << report.features;
+    EXPECT_STREQ(kernel::Choose(report.reports).name, report.form.name) << report.what;
 }
 
 #if TEXTCONV_FAST_KERNELS
-// Otherwise the kernel tests would run the scalar kernel twice.
-TEST(KernelChoiceTest, FastFormHasItsOwnKernels) {
+// Otherwise the kernel tests would run a kernel twice under two names.
+TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
   EXPECT_NE(kernel::Fast.upper, kernel::Scalar.upper);
   EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
   EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
 #if defined(__i386__)
   EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
 #endif
+  EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
+  EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);
 }
 
 // What the program runs, against the processor's answer asked another way.
 TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
   __builtin_cpu_init();
-  EXPECT_STREQ(kernel::Chosen.name,
-               __builtin_cpu_supports("sse2") ? kernel::Fast.name : kernel::Scalar.name);
+  const char* expected = __builtin_cpu_supports("avx2")   ? kernel::Avx2.name
+                         : __builtin_cpu_supports("sse2") ? kernel::Fast.name
+                                                          : kernel::Scalar.name;
+  EXPECT_STREQ(kernel::Chosen.name, expected);
 }
 #endif
 

@@ -1,8 +1,9 @@
-// The forms of the kernels that this processor runs, for the unit tests, the
-// fuzzers and the benchmarks alike: the scalar one always, and the one chosen
-// for the processor when that is another. x86-64 keeps the C library's
-// search, so the SSE2 one that 32-bit x86 runs is added as a form of its own:
-// the sanitizer builds, which are x86-64, then see its loads too.
+// The forms of the kernels that this processor can run, for the unit tests,
+// the fuzzers and the benchmarks alike: the scalar one always, the SSE2 one
+// where it has SSE2, and the AVX2 one where that is chosen. x86-64 keeps the
+// C library's search, so the SSE2 one that 32-bit x86 runs is added as a
+// form of its own: the sanitizer builds, which are x86-64, then see its loads
+// too.
 #pragma once
 
 #include <vector>
@@ -13,10 +14,13 @@ using KernelForm = kernel::Form;
 
 inline std::vector<KernelForm> KernelForms() {
   std::vector<KernelForm> forms = {kernel::Scalar};
-  if (kernel::Chosen.upper != kernel::Scalar.upper)
-    forms.push_back(kernel::Chosen);
 #if TEXTCONV_FAST_KERNELS
-  if (kernel::Chosen.upper == kernel::fast::Upper && kernel::Chosen.find != kernel::fast::Find)
+  if (kernel::Chosen.upper == kernel::Scalar.upper)
+    return forms;
+  forms.push_back(kernel::Fast);
+  if (kernel::Chosen.upper == kernel::Avx2.upper)
+    forms.push_back(kernel::Avx2);
+  if (kernel::Fast.find != kernel::fast::Find)
     forms.push_back({"FastSearch", kernel::fast::Upper, kernel::fast::Symbols,
                      kernel::fast::Capitalize, kernel::fast::Find});
 #endif
