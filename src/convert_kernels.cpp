@@ -1,13 +1,13 @@
 // The filters' byte rules and the streams' search over spans: the scalar
-// reference forms, and on x86 the same 16 to 64 bytes a step with SSE2.
+// reference forms, and on x86 the same 16 to 64 bytes a step with SSE2 or AVX2.
 #include "convert_kernels.h"
 
 #include <cstring>
 
 #include "convert.h"
+#include "platform.h"
 
 #if TEXTCONV_FAST_KERNELS
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -338,15 +338,8 @@ namespace {
 }
 
 Processor Reported() {
-  Processor reports;
-  unsigned eax = 0;
-  unsigned ebx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &reports.leaf1Ecx, &reports.leaf1Edx) == 0)
-    return {};
-  unsigned ecx = 0;
-  unsigned edx = 0;
-  if (__get_cpuid_count(7, 0, &eax, &reports.leaf7Ebx, &ecx, &edx) == 0)
-    reports.leaf7Ebx = 0;
+  const platform::Cpuid cpuid = platform::ProcessorIdentification();
+  Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0};
   if ((reports.leaf1Ecx & OsxsaveBit) != 0)
     reports.xcr0 = SavedStates();
   return reports;

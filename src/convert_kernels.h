@@ -74,8 +74,8 @@ constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, FastFi
 constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::Symbols, fast::avx2::Capitalize, FastFind};
 #endif
 
-// What a processor reports through CPUID and XGETBV; all 0 from one without
-// CPUID, and the later leaves and XCR0 are 0 where it has none of them.
+// What a processor reports through CPUID and XGETBV (platform::Cpuid, and
+// XCR0 where it has one).
 struct Processor {
   std::uint32_t leaf1Ecx = 0;
   std::uint32_t leaf1Edx = 0;

@@ -73,6 +73,16 @@ std::optional<std::string> CommandLine();
 // nothing that the C runtime's exit does.
 [[noreturn]] void EndProcess(int status);
 
+// CPUID's answers to leaves 1 and 7 (subleaf 0) on an x86 processor, for
+// the choice of kernels; all 0 from any other processor, from one without
+// CPUID, and for a leaf that the processor does not have.
+struct Cpuid {
+  std::uint32_t leaf1Ecx = 0;
+  std::uint32_t leaf1Edx = 0;
+  std::uint32_t leaf7Ebx = 0;
+};
+Cpuid ProcessorIdentification();
+
 // A code address as the failure report prints it.
 std::uintptr_t ReportedAddress(std::uintptr_t address);
 

@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/platform/x86.h>
+#endif
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -254,6 +258,18 @@ std::uint16_t Close(Handle handle) {
 }
 
 std::optional<std::string> CommandLine() { return std::nullopt; }
+
+// The C library asked the processor as the program started: in a virtual
+// machine each CPUID goes to the host and back, 3 microseconds here.
+Cpuid ProcessorIdentification() {
+#if defined(__x86_64__) || defined(__i386__)
+  const auto& leaf1 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
+  const auto& leaf7 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_7)->cpuid_array;
+  return {leaf1[2], leaf1[3], leaf7[1]};  // of EAX, EBX, ECX, EDX
+#else
+  return {};
+#endif
+}
 
 // The program runs one thread only.
 void EndProcess(int status) { std::exit(status); }  // NOLINT(concurrency-mt-unsafe)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ask_processor.h"
 #include "ioerrors.h"
 #include "platform.h"
 
@@ -114,6 +115,8 @@ std::uint16_t Close(Handle handle) { return CloseHandle(ToWin32(handle)) ? 0 : L
 std::optional<std::string> CommandLine() { return std::string(GetCommandLineA()); }
 
 void EndProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+Cpuid ProcessorIdentification() { return AskProcessor(); }
 
 std::uintptr_t ReportedAddress(std::uintptr_t address) { return address; }
 

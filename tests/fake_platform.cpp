@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ask_processor.h"
 #include "ioerrors.h"
 #include "platform.h"
 
@@ -58,6 +59,9 @@ namespace platform {
 using fake::TheState;
 
 void Start() {}
+
+// The kernels under test are those of the processor they run on.
+Cpuid ProcessorIdentification() { return AskProcessor(); }
 
 Handle StandardHandle(Standard which) {
   const auto index = static_cast<std::size_t>(which);

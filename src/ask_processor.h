@@ -1,0 +1,24 @@
+// Asks an x86 processor itself, for the platforms whose system does not keep
+// its answers.
+#pragma once
+
+#include "platform.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+
+inline platform::Cpuid AskProcessor() {
+  platform::Cpuid answers;
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &answers.leaf1Ecx, &answers.leaf1Edx) == 0)
+    return {};
+  if (__get_cpuid_count(7, 0, &eax, &answers.leaf7Ebx, &ecx, &edx) == 0)
+    answers.leaf7Ebx = 0;
+  return answers;
+}
+#else
+inline platform::Cpuid AskProcessor() { return {}; }
+#endif
