@@ -7,7 +7,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 
-inline platform::Cpuid AskProcessor() {
+inline platform::Cpuid AskProcessor() noexcept {
   platform::Cpuid answers;
   unsigned eax = 0;
   unsigned ebx = 0;
@@ -20,5 +20,5 @@ inline platform::Cpuid AskProcessor() {
   return answers;
 }
 #else
-inline platform::Cpuid AskProcessor() { return {}; }
+inline platform::Cpuid AskProcessor() noexcept { return {}; }
 #endif

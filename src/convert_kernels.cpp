@@ -243,35 +243,36 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
 #endif
 
 // The same steps on 32 bytes a vector: a block is two of them, and the
-// mask of a block is spread back by one shuffle a vector.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// mask of a block is spread back by one shuffle a vector. Each function is
+// compiled for AVX2 on its own, as clang takes no pragma for that.
 namespace fast::avx2 {
 namespace {
 
-__m256i Load(const std::uint8_t* at) {
+[[gnu::target("avx2")]] __m256i Load(const std::uint8_t* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
-void Store(std::uint8_t* at, __m256i bytes) {
+[[gnu::target("avx2")]] void Store(std::uint8_t* at, __m256i bytes) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes);
 }
-__m256i Each(std::uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+[[gnu::target("avx2")]] __m256i Each(std::uint8_t byte) {
+  return _mm256_set1_epi8(static_cast<char>(byte));
+}
 
-__m256i InRange(__m256i bytes, std::uint8_t low, std::uint8_t high) {
+[[gnu::target("avx2")]] __m256i InRange(__m256i bytes, std::uint8_t low, std::uint8_t high) {
   const __m256i moved = _mm256_add_epi8(bytes, Each(static_cast<std::uint8_t>(0x80 - low)));
   return _mm256_cmpgt_epi8(Each(static_cast<std::uint8_t>(0x80 + (high - low) + 1)), moved);
 }
 
 constexpr std::size_t BlockSize = 64;
 
-std::uint64_t Mask(const __m256i (&bytes)[2]) {
+[[gnu::target("avx2")]] std::uint64_t Mask(const __m256i (&bytes)[2]) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes[0]))} |
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes[1]))} << 32;
 }
 
 // A shuffle works within each 16-byte half: every half holds the whole
 // word, and takes from it the two bytes of its own 16 bits, 8 times each.
-__m256i SpreadBits(std::uint64_t bits, std::size_t vector) {
+[[gnu::target("avx2")]] __m256i SpreadBits(std::uint64_t bits, std::size_t vector) {
   const __m256i word = _mm256_set1_epi64x(static_cast<long long>(bits));
   const __m256i picks[2] = {_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
                                              2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3),
@@ -282,7 +283,8 @@ __m256i SpreadBits(std::uint64_t bits, std::size_t vector) {
 }
 
 // As fast::CapitalizeBlock.
-bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
+[[gnu::target("avx2")]] bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out,
+                                             bool Period) {
   __m256i bytes[2];
   __m256i letters[2];
   __m256i marks[2];
@@ -311,7 +313,7 @@ bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
 
 }  // namespace
 
-void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+[[gnu::target("avx2")]] void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m256i bytes = Load(in + i);
@@ -321,23 +323,23 @@ void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   scalar::Upper(in + i, out + i, n - i);
 }
 
-bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
+[[gnu::target("avx2")]] bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                                        bool Period) {
   std::size_t i = 0;
   for (; i + BlockSize <= n; i += BlockSize) Period = CapitalizeBlock(in + i, out + i, Period);
   return scalar::Capitalize(in + i, out + i, n - i, Period);
 }
 
 }  // namespace fast::avx2
-#pragma GCC pop_options
 
 namespace {
 
 // XGETBV faults unless the system has turned it on (OSXSAVE).
-[[gnu::target("xsave")]] std::uint64_t SavedStates() {
+[[gnu::target("xsave")]] std::uint64_t SavedStates() noexcept {
   return static_cast<std::uint64_t>(_xgetbv(0));
 }
 
-Processor Reported() {
+Processor Reported() noexcept {
   const platform::Cpuid cpuid = platform::ProcessorIdentification();
   Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0};
   if ((reports.leaf1Ecx & OsxsaveBit) != 0)
@@ -349,7 +351,7 @@ Processor Reported() {
 #else
 namespace {
 
-Processor Reported() { return {}; }
+Processor Reported() noexcept { return {}; }
 
 }  // namespace
 #endif

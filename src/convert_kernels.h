@@ -92,7 +92,7 @@ inline constexpr std::uint64_t WideStateBits = 0x6;
 
 // The one choice of form, from what the processor reports. AVX2 counts only
 // where the system saves its registers too.
-constexpr Form Choose([[maybe_unused]] const Processor& reports) {
+constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
 #if TEXTCONV_FAST_KERNELS
   const bool wideRegistersSaved =
       (reports.leaf1Ecx & (OsxsaveBit | AvxBit)) == (OsxsaveBit | AvxBit) &&

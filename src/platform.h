@@ -81,7 +81,7 @@ struct Cpuid {
   std::uint32_t leaf1Edx = 0;
   std::uint32_t leaf7Ebx = 0;
 };
-Cpuid ProcessorIdentification();
+Cpuid ProcessorIdentification() noexcept;
 
 // A code address as the failure report prints it.
 std::uintptr_t ReportedAddress(std::uintptr_t address);

@@ -9,7 +9,14 @@
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
+// The header is written for C and GCC, whose C++ takes C's _Bool too.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #endif
 
 #include <cerrno>
@@ -261,7 +268,7 @@ std::optional<std::string> CommandLine() { return std::nullopt; }
 
 // The C library asked the processor as the program started: in a virtual
 // machine each CPUID goes to the host and back, 3 microseconds here.
-Cpuid ProcessorIdentification() {
+Cpuid ProcessorIdentification() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   const auto& leaf1 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
   const auto& leaf7 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_7)->cpuid_array;

@@ -116,7 +116,7 @@ std::optional<std::string> CommandLine() { return std::string(GetCommandLineA())
 
 void EndProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
 
-Cpuid ProcessorIdentification() { return AskProcessor(); }
+Cpuid ProcessorIdentification() noexcept { return AskProcessor(); }
 
 std::uintptr_t ReportedAddress(std::uintptr_t address) { return address; }
 

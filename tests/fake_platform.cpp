@@ -61,7 +61,7 @@ using fake::TheState;
 void Start() {}
 
 // The kernels under test are those of the processor they run on.
-Cpuid ProcessorIdentification() { return AskProcessor(); }
+Cpuid ProcessorIdentification() noexcept { return AskProcessor(); }
 
 Handle StandardHandle(Standard which) {
   const auto index = static_cast<std::size_t>(which);
