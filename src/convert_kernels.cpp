@@ -242,6 +242,9 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
 #pragma GCC pop_options
 #endif
 
+#endif
+
+#if TEXTCONV_WIDE_KERNELS
 // The same steps on 32 bytes a vector: a block is two of them, and the
 // mask of a block is spread back by one shuffle a vector. Each function is
 // compiled for AVX2 on its own, as clang takes no pragma for that.
@@ -331,7 +334,9 @@ constexpr std::size_t BlockSize = 64;
 }
 
 }  // namespace fast::avx2
+#endif
 
+#if TEXTCONV_FAST_KERNELS
 namespace {
 
 // XGETBV faults unless the system has turned it on (OSXSAVE).

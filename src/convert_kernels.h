@@ -16,7 +16,7 @@
 // processor without a vector unit runs. Between two system calls of 256
 // bytes each, a loop that takes several instructions a byte costs a tenth of
 // the run, so x86 processors with SSE2 run forms that take 16 to 64 bytes a
-// step, and those with AVX2 take case 32 bytes a step. A 32-bit x86
+// step, and x86-64 ones with AVX2 take case 32 bytes a step. A 32-bit x86
 // processor may lack SSE2, any may lack AVX2: what it reports decides.
 namespace kernel {
 
@@ -37,6 +37,13 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 #else
 #define TEXTCONV_FAST_KERNELS 0
 #endif
+// The 32-bit program ran slower with the AVX2 forms than with the SSE2 ones
+// (under Wine, by 1 %): they are built for x86-64 only.
+#if defined(__x86_64__)
+#define TEXTCONV_WIDE_KERNELS 1
+#else
+#define TEXTCONV_WIDE_KERNELS 0
+#endif
 
 #if TEXTCONV_FAST_KERNELS
 namespace fast {
@@ -45,6 +52,8 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::s
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 }  // namespace fast
+#endif
+#if TEXTCONV_WIDE_KERNELS
 namespace fast::avx2 {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
@@ -70,6 +79,8 @@ constexpr auto* FastFind = fast::Find;
 constexpr auto* FastFind = scalar::Find;
 #endif
 constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, FastFind};
+#endif
+#if TEXTCONV_WIDE_KERNELS
 // Removal moves too few bytes a step for wider vectors to pay.
 constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::Symbols, fast::avx2::Capitalize, FastFind};
 #endif
@@ -93,12 +104,14 @@ inline constexpr std::uint64_t WideStateBits = 0x6;
 // The one choice of form, from what the processor reports. AVX2 counts only
 // where the system saves its registers too.
 constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_WIDE_KERNELS
   const bool wideRegistersSaved =
       (reports.leaf1Ecx & (OsxsaveBit | AvxBit)) == (OsxsaveBit | AvxBit) &&
       (reports.xcr0 & WideStateBits) == WideStateBits;
   if ((reports.leaf1Edx & Sse2Bit) != 0 && (reports.leaf7Ebx & Avx2Bit) != 0 && wideRegistersSaved)
     return Avx2;
+#endif
+#if TEXTCONV_FAST_KERNELS
   if ((reports.leaf1Edx & Sse2Bit) != 0)
     return Fast;
 #endif

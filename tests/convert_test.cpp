@@ -358,15 +358,18 @@ INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
 
 #if TEXTCONV_FAST_KERNELS
 const kernel::Form& WithSse2 = kernel::Fast;
-const kernel::Form& WithAvx2 = kernel::Avx2;
 #else
 const kernel::Form& WithSse2 = kernel::Scalar;
-const kernel::Form& WithAvx2 = kernel::Scalar;
+#endif
+#if TEXTCONV_WIDE_KERNELS
+const kernel::Form& WithAvx2 = kernel::Avx2;
+#else
+const kernel::Form& WithAvx2 = WithSse2;
 #endif
 
-// The SSE2 forms only where the processor reports SSE2, the AVX2 ones only
-// where it reports AVX2 and the system saves its registers too, whatever
-// else it reports or leaves out.
+// The SSE2 forms only where the processor reports SSE2, the AVX2 ones (on
+// x86-64) only where it reports AVX2 and the system saves its registers
+// too, whatever else it reports or leaves out.
 TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
   using kernel::Avx2Bit;
   using kernel::AvxBit;
@@ -406,14 +409,16 @@ TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
 #if defined(__i386__)
   EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
 #endif
+#if TEXTCONV_WIDE_KERNELS
   EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
   EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);
+#endif
 }
 
 // What the program runs, against the processor's answer asked another way.
 TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
   __builtin_cpu_init();
-  const char* expected = __builtin_cpu_supports("avx2")   ? kernel::Avx2.name
+  const char* expected = __builtin_cpu_supports("avx2")   ? WithAvx2.name
                          : __builtin_cpu_supports("sse2") ? kernel::Fast.name
                                                           : kernel::Scalar.name;
   EXPECT_STREQ(kernel::Chosen.name, expected);

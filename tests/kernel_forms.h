@@ -1,6 +1,6 @@
 // The forms of the kernels that this processor can run, for the unit tests,
 // the fuzzers and the benchmarks alike: the scalar one always, the SSE2 one
-// where it has SSE2, and the AVX2 one where that is chosen. x86-64 keeps the
+// where it has SSE2, and the AVX2 one where that is chosen (x86-64). x86-64 keeps the
 // C library's search, so the SSE2 one that 32-bit x86 runs is added as a
 // form of its own: the sanitizer builds, which are x86-64, then see its loads
 // too.
@@ -18,8 +18,10 @@ inline std::vector<KernelForm> KernelForms() {
   if (kernel::Chosen.upper == kernel::Scalar.upper)
     return forms;
   forms.push_back(kernel::Fast);
+#if TEXTCONV_WIDE_KERNELS
   if (kernel::Chosen.upper == kernel::Avx2.upper)
     forms.push_back(kernel::Avx2);
+#endif
   if (kernel::Fast.find != kernel::fast::Find)
     forms.push_back({"FastSearch", kernel::fast::Upper, kernel::fast::Symbols,
                      kernel::fast::Capitalize, kernel::fast::Find});
