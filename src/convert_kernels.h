@@ -81,7 +81,7 @@ constexpr auto* FastFind = scalar::Find;
 constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, FastFind};
 #endif
 #if TEXTCONV_WIDE_KERNELS
-// Removal moves too few bytes a step for wider vectors to pay.
+// Removal keeps its SSE2 form, which compacts a byte at a time.
 constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::Symbols, fast::avx2::Capitalize, FastFind};
 #endif
 
