@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "ask_processor.h"
+#include "convert_kernels.h"
 #include "ioerrors.h"
 #include "platform.h"
 
@@ -177,5 +179,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrnoCase{EINVAL, 87}, ErrnoCase{EFAULT, 487}, ErrnoCase{EOVERFLOW, 534},
                     ErrnoCase{EPROTO, 162}),
     [](const auto& param) { return std::to_string(param.param.error); });
+
+// The choice of kernels rests on the C library's copy of the processor's
+// answers: in the bits it reads, they are what the processor answers now.
+TEST(ProcessorIdentification, KeepsWhatTheProcessorAnswers) {
+  const platform::Cpuid kept = platform::ProcessorIdentification();
+  const platform::Cpuid asked = AskProcessor();
+  constexpr std::uint32_t Leaf1Ecx = kernel::OsxsaveBit | kernel::AvxBit;
+  EXPECT_EQ(kept.leaf1Ecx & Leaf1Ecx, asked.leaf1Ecx & Leaf1Ecx);
+  EXPECT_EQ(kept.leaf1Edx & kernel::Sse2Bit, asked.leaf1Edx & kernel::Sse2Bit);
+  EXPECT_EQ(kept.leaf7Ebx & kernel::Avx2Bit, asked.leaf7Ebx & kernel::Avx2Bit);
+}
 
 }  // namespace
