@@ -31,9 +31,9 @@ endfunction()
 # Link-time optimisation lets the filters take in the stream's refill and
 # write-out and the platform's read and write below them: each call level
 # between a system call and the filter costs a return the processor
-# mispredicts once the kernel has run, about half a percent of a run each. Only the project's own
-# targets get it: GoogleTest, built from source for Windows, would warn that
-# its old policies ignore it.
+# mispredicts once the kernel has run, about half a percent of a run each.
+# Only the project's own targets get it: GoogleTest, built from source for
+# Windows, would warn that its old policies ignore it.
 option(TEXTCONV_LTO "Optimise across source files at link time" ON)
 set(TEXTCONV_IPO OFF)
 if(TEXTCONV_LTO)

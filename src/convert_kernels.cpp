@@ -241,7 +241,6 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
 #if defined(__i386__)
 #pragma GCC pop_options
 #endif
-
 #endif
 
 #if TEXTCONV_WIDE_KERNELS
@@ -336,30 +335,27 @@ constexpr std::size_t BlockSize = 64;
 }  // namespace fast::avx2
 #endif
 
-#if TEXTCONV_FAST_KERNELS
 namespace {
 
+#if TEXTCONV_WIDE_KERNELS
 // XGETBV faults unless the system has turned it on (OSXSAVE).
 [[gnu::target("xsave")]] std::uint64_t SavedStates() noexcept {
   return static_cast<std::uint64_t>(_xgetbv(0));
 }
+#endif
 
+// Only the AVX2 forms need to know which registers the system saves.
 Processor Reported() noexcept {
   const platform::Cpuid cpuid = platform::ProcessorIdentification();
   Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0};
+#if TEXTCONV_WIDE_KERNELS
   if ((reports.leaf1Ecx & OsxsaveBit) != 0)
     reports.xcr0 = SavedStates();
+#endif
   return reports;
 }
 
 }  // namespace
-#else
-namespace {
-
-Processor Reported() noexcept { return {}; }
-
-}  // namespace
-#endif
 
 const Form Chosen = Choose(Reported());
 
