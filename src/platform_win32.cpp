@@ -159,6 +159,7 @@ std::string win32::Utf8FromUtf16(std::wstring_view wide) {
 
 std::optional<std::wstring> win32::Utf16FromUtf8(std::string_view bytes) {
   std::wstring wide;
+  bool afterHigh = false;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const std::size_t length = SequenceLength(lead);
@@ -174,6 +175,11 @@ std::optional<std::wstring> win32::Utf16FromUtf8(std::string_view bytes) {
     }
     if (point < LeastOfLength[length] || point > LastCodePoint)
       return std::nullopt;
+    // Utf8FromUtf16 writes a whole pair as one character: the pair's two
+    // halves written apart are another spelling of that name.
+    if (afterHigh && IsLowSurrogate(point))
+      return std::nullopt;
+    afterHigh = IsHighSurrogate(point);
     AppendUtf16(wide, point);
     i += length;
   }

@@ -13,8 +13,9 @@ namespace platform::win32 {
 // UTF-16 or not, comes back exactly from Utf16FromUtf8.
 std::string Utf8FromUtf16(std::wstring_view wide);
 
-// Nothing when the bytes are not such UTF-8 (a stray or missing
-// continuation byte, an overlong form, a code point past U+10FFFF).
+// Nothing when the bytes are not what Utf8FromUtf16 gives: a stray or
+// missing continuation byte, an overlong form, a code point past U+10FFFF,
+// or the two halves of a surrogate pair written apart.
 std::optional<std::wstring> Utf16FromUtf8(std::string_view bytes);
 
 }  // namespace platform::win32
