@@ -228,15 +228,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return param.param.name; });
 
 // U+2236, a ratio sign, is no colon: the name is a file here, not one at the
-// root of drive C (which Wine keeps in its prefix).
+// root of drive C (which Wine keeps in its prefix, shared by every test).
 TEST_F(WindowsStart, RatioSignNamesNoDrive) {
   Put("in.txt", Text);
-  const RunResult result = Start({"own", "own", "own"}, {"in.txt", "c\u2236x.txt", "-U"});
+  const std::string file = std::filesystem::path(dir).filename().string() + ".txt";
+  const RunResult result = Start({"own", "own", "own"}, {"in.txt", "c\u2236" + file, "-U"});
   EXPECT_EQ(result.status, 0) << result.error;
-  EXPECT_EQ(Get("c\u2236x.txt"), Upper);
+  EXPECT_EQ(Get("c\u2236" + file), Upper);
   const char* prefix = std::getenv("WINEPREFIX");
   ASSERT_NE(prefix, nullptr) << "the tests' Wine prefix";
-  EXPECT_FALSE(Exists(std::string(prefix) + "/drive_c/x.txt"));
+  EXPECT_FALSE(Exists(std::string(prefix) + "/drive_c/" + file));
 }
 
 // More than 260 characters from the current folder on: Wine, as Windows with
