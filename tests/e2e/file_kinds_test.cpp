@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -215,7 +216,13 @@ TEST_P(FifoTwice, IsRefusedUnderAnyOfItsNames) {
   int writer = -1;
   WaitUntil([&] { return (writer = open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
   if (writer >= 0) {
-    EXPECT_EQ(write(writer, "abc", 3), 3);
+    // The program may have refused the run and closed its end already: the
+    // write then fails, without the signal that would end the test.
+    const auto previous = signal(SIGPIPE, SIG_IGN);
+    const ssize_t written = write(writer, "abc", 3);
+    const int error = errno;
+    signal(SIGPIPE, previous);
+    EXPECT_TRUE(written == 3 || error == EPIPE) << std::strerror(error);
     close(writer);
   }
   ExpectFailure(FinishWithin(program, "the FIFO named twice"), "EInOutError: Access denied", 2);
