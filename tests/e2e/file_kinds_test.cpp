@@ -212,9 +212,14 @@ TEST_P(FifoTwice, IsRefusedUnderAnyOfItsNames) {
   const RunningProgram program = StartProgram(options);
   if (both >= 0)
     close(both);
-  // The input is opened once a writer comes: this one, as soon as it can.
+  // The input is opened once a writer comes: this one, as soon as it can. A
+  // run that holds the FIFO as its standard input needs none, and may have
+  // ended before; then there is no reader left for this writer to meet.
   int writer = -1;
-  WaitUntil([&] { return (writer = open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+  WaitUntil([&] {
+    writer = open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0 || !StillRunning(program);
+  });
   if (writer >= 0) {
     // The program may have refused the run and closed its end already: the
     // write then fails, without the signal that would end the test.
