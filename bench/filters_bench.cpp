@@ -79,7 +79,7 @@ void RunKernel(benchmark::State& state, Kernel kernel) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 
-// UpperScalar/0, SymbolsFast/1 and so on; removal into room for every byte.
+// UpperScalar/0, SymbolsFast/1 and so on.
 void RegisterKernels(const KernelForm& form) {
   const std::string suffix = form.name;
   benchmark::RegisterBenchmark(("Upper" + suffix).c_str(),
@@ -90,7 +90,7 @@ void RegisterKernels(const KernelForm& form) {
                                [form](benchmark::State& state) {
                                  RunKernel(state,
                                            [&form](const std::uint8_t* in, std::uint8_t* out,
-                                                   std::size_t n) { form.symbols(in, n, out, n); });
+                                                   std::size_t n) { form.symbols(in, n, out); });
                                })
       ->Arg(0)
       ->Arg(1);

@@ -1,6 +1,10 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 TextStream FileIn;
 TextStream FileOut;
@@ -57,23 +61,28 @@ template <typename Convert>
   });
 }
 
-// Room is asked for only once a kept byte is due, so that a full output
-// buffer is written out only when another byte goes into it.
+// Each span is packed whole into a staging area and then committed to the
+// output's room, in two pieces where it fills the buffer: cutting the span
+// where the room ends instead would run the loop twice for most spans once
+// the output has lost step with the input. Room is asked for only when a
+// kept byte is due, so that a full output buffer is written out only when
+// another byte goes into it.
 [[gnu::noinline, gnu::flatten]] void ConvSymbols() {
   const CalledRoutine routine(__builtin_return_address(0));
   const auto symbols = kernel::Chosen.symbols;
+  alignas(64) std::array<std::uint8_t, BufferSize> staged;
   for (;;) {
-    auto in = FileIn.ReadSpan();
+    const auto in = FileIn.ReadSpan();
     if (in.empty())
       return;
-    const std::size_t dropped = kernel::LeadingDropped(in.data(), in.size());
-    FileIn.Consume(dropped);
-    in = in.subspan(dropped);
-    if (in.empty())
-      continue;
-    const auto out = FileOut.WriteRoom();
-    const kernel::Removal removal = symbols(in.data(), in.size(), out.data(), out.size());
-    FileIn.Consume(removal.taken);
-    FileOut.Commit(removal.kept);
+    const std::size_t kept = symbols(in.data(), in.size(), staged.data());
+    FileIn.Consume(in.size());
+    for (std::size_t done = 0; done < kept;) {
+      const auto out = FileOut.WriteRoom();
+      const std::size_t n = std::min(kept - done, out.size());
+      std::memcpy(out.data(), staged.data() + done, n);
+      FileOut.Commit(n);
+      done += n;
+    }
   }
 }

@@ -1,10 +1,12 @@
 // The filters' byte rules and the streams' search over spans: the scalar
-// reference forms, and on x86 the same 16 to 64 bytes a step with SSE2 or AVX2.
+// reference forms, and on x86 the same 16 to 64 bytes a step with SSE2,
+// SSSE3 or AVX2.
 #include "convert_kernels.h"
 
+#include <array>
 #include <cstring>
 
-#include "convert.h"
+#include "byte_rules.h"
 #include "platform.h"
 
 #if TEXTCONV_FAST_KERNELS
@@ -20,25 +22,18 @@ constexpr bool IsMark(std::uint8_t Ch) { return Ch == '!' || Ch == '.' || Ch == 
 
 }  // namespace
 
-std::size_t LeadingDropped(const std::uint8_t* in, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n && !Kept(in[i])) ++i;
-  return i;
-}
-
 namespace scalar {
 
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = UpCase(in[i]);
 }
 
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room) {
-  std::size_t i = 0;
+std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   std::size_t kept = 0;
-  for (; i < n && kept < room; ++i)
+  for (std::size_t i = 0; i < n; ++i)
     if (Kept(in[i]))
       out[kept++] = in[i];
-  return {i, kept};
+  return kept;
 }
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
@@ -160,8 +155,7 @@ bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
 }
 
 // The byte is stored either way and the output moves on only when it is
-// kept, so that random text costs no mispredicted branches. out[kept] must
-// be inside the room.
+// kept, so that random text costs no mispredicted branches.
 [[gnu::always_inline]] inline void Compact(std::uint8_t Ch, bool keep, std::uint8_t* out,
                                            std::size_t& kept) {
   out[kept] = Ch;
@@ -178,6 +172,11 @@ std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out, unsigned keptMa
   return kept;
 }
 
+// A bit for each of the 16 bytes that removal keeps.
+unsigned KeptMask(__m128i bytes) {
+  return static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0, 0x7E)));
+}
+
 }  // namespace
 
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
@@ -191,14 +190,13 @@ void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
 }
 
 // Sixteen kept bytes are copied whole; a block with any dropped byte is
-// compacted a byte at a time, as long as the room can take all 16. The last
-// few bytes of room are filled a byte at a time.
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room) {
+// compacted a byte at a time, and so are the last few bytes.
+std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   std::size_t kept = 0;
-  for (; i + 16 <= n && kept + 16 <= room; i += 16) {
+  for (; i + 16 <= n; i += 16) {
     const __m128i bytes = Load(in + i);
-    const auto keptMask = static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0, 0x7E)));
+    const unsigned keptMask = KeptMask(bytes);
     if (keptMask == 0xFFFF) {
       Store(out + kept, bytes);
       kept += 16;
@@ -206,8 +204,8 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::s
       kept += Compact16(in + i, out + kept, keptMask);
     }
   }
-  for (; i < n && kept < room; ++i) Compact(in[i], Kept(in[i]), out, kept);
-  return {i, kept};
+  for (; i < n; ++i) Compact(in[i], Kept(in[i]), out, kept);
+  return kept;
 }
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
@@ -237,6 +235,73 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
   return i + scalar::Find(in + i, n - i, byte);
 }
 
+// Removal packs the kept bytes of each half of a vector by one shuffle, whose
+// places a table gives for the half's 8 bits of the kept mask; the halves
+// are stored one after the other. Only the steps that keep all 16 bytes or
+// none are branches of their own: prose has long stretches of both, English
+// of the first, other scripts of the second.
+namespace ssse3 {
+namespace {
+
+struct Packings {
+  // Byte j of places[mask] is the place of the mask's (j+1)th set bit.
+  std::array<std::uint64_t, 256> places;
+  std::array<std::uint8_t, 256> counts;
+};
+
+constexpr Packings MakePackings() {
+  Packings packings{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned count = 0;
+    std::uint64_t places = 0;
+    for (unsigned bit = 0; bit < 8; ++bit)
+      if ((mask >> bit & 1) != 0)
+        places |= std::uint64_t{bit} << (8 * count++);
+    packings.places[mask] = places;
+    packings.counts[mask] = static_cast<std::uint8_t>(count);
+  }
+  return packings;
+}
+
+alignas(64) constexpr Packings Packing = MakePackings();
+
+// Stores the kept bytes packed, and 16 bytes at most, at out; returns how
+// many it kept.
+[[gnu::target("ssse3")]] std::size_t Pack16(__m128i bytes, unsigned keptMask, std::uint8_t* out) {
+  const unsigned low = keptMask & 0xFF;
+  const unsigned high = keptMask >> 8;
+  const __m128i places = _mm_add_epi8(
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Packing.places[low])),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Packing.places[high]))),
+      _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+  const __m128i packed = _mm_shuffle_epi8(bytes, places);
+  const std::size_t lowKept = Packing.counts[low];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
+  return lowKept + Packing.counts[high];
+}
+
+}  // namespace
+
+[[gnu::target("ssse3")]] std::size_t Symbols(const std::uint8_t* in, std::size_t n,
+                                             std::uint8_t* out) {
+  std::size_t i = 0;
+  std::size_t kept = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = Load(in + i);
+    const unsigned keptMask = KeptMask(bytes);
+    if (keptMask == 0xFFFF) {
+      Store(out + kept, bytes);
+      kept += 16;
+    } else if (keptMask != 0) {
+      kept += Pack16(bytes, keptMask, out + kept);
+    }
+  }
+  for (; i < n; ++i) Compact(in[i], Kept(in[i]), out, kept);
+  return kept;
+}
+
+}  // namespace ssse3
 }  // namespace fast
 #if defined(__i386__)
 #pragma GCC pop_options

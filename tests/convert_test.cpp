@@ -265,26 +265,18 @@ void ExpectCaseLikeTheModel(const KernelForm& k, char mode, const std::string& i
   ASSERT_EQ(period, expectedPeriod) << context;
 }
 
-// Removal takes bytes until the input is used up or the room is full, and
-// stores nothing outside the room.
-void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, std::size_t room,
-                               Skew skew, const std::string& where) {
+// Removal packs the kept bytes at the start of out, and stores nothing past
+// as many bytes as it was given.
+void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
+                               const std::string& where) {
   bool unused = true;
   const std::string kept = model::Apply(input, 'R', unused);
-  std::size_t taken = input.size();
-  if (kept.size() >= room) {
-    taken = 0;
-    for (std::size_t stored = 0; stored < room; ++taken)
-      stored += model::Dropped(static_cast<unsigned char>(input[taken])) ? 0u : 1u;
-  }
   const std::vector<std::uint8_t> in = Placed(input, skew.in);
-  std::vector<std::uint8_t> out(skew.out + room + 64, Guard);
-  const kernel::Removal removal =
-      k.symbols(in.data() + skew.in, input.size(), out.data() + skew.out, room);
-  const std::string context = std::string(k.name) + " " + where + " room " + std::to_string(room);
-  ASSERT_EQ(removal.taken, taken) << context;
-  ASSERT_EQ(Text(out, skew.out, removal.kept), Printable(kept.substr(0, room))) << context;
-  ASSERT_TRUE(StoredOnly(out, skew.out, room)) << context;
+  std::vector<std::uint8_t> out(skew.out + input.size() + 64, Guard);
+  const std::size_t count = k.symbols(in.data() + skew.in, input.size(), out.data() + skew.out);
+  const std::string context = std::string(k.name) + " " + where;
+  ASSERT_EQ(Text(out, skew.out, count), Printable(kept)) << context;
+  ASSERT_TRUE(StoredOnly(out, skew.out, input.size())) << context;
 }
 
 // Find gives the place of the first byte sought, or n when there is none
@@ -311,9 +303,7 @@ void ExpectLikeTheModel(const KernelForm& k, const std::string& input, Skew skew
     ExpectCaseLikeTheModel(k, 'U', input, period, skew, where);
     ExpectCaseLikeTheModel(k, 'C', input, period, skew, where);
   }
-  for (const std::size_t room : {input.size(), input.size() / 2, std::size_t{0}, std::size_t{1},
-                                 std::size_t{15}, std::size_t{16}, std::size_t{17}})
-    ExpectRemovalLikeTheModel(k, input, room, skew, where);
+  ExpectRemovalLikeTheModel(k, input, skew, where);
 }
 
 class KernelTest : public testing::TestWithParam<KernelForm> {};
@@ -353,29 +343,48 @@ TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
     ExpectLikeTheModel(GetParam(), input, Skew{}, Printable(input));
 }
 
+// 16 bytes kept or dropped as each bit of a mask says, with every mask: the
+// vector forms pack each half by its 8 bits. The complement follows, so that
+// the second step starts wherever the first left off, then a short tail.
+TEST_P(KernelTest, RemovalPacksEveryPatternOfKeptBytes) {
+  const auto pattern = [](unsigned mask) {
+    std::string bytes;
+    for (unsigned i = 0; i < 16; ++i)
+      bytes += (mask >> i & 1) != 0 ? static_cast<char>('A' + i) : static_cast<char>(0x7F + i * 8);
+    return bytes;
+  };
+  for (unsigned mask = 0; mask <= 0xFFFF; ++mask)
+    ExpectRemovalLikeTheModel(GetParam(), pattern(mask) + pattern(~mask) + "xy\xF0", Skew{},
+                              "mask " + std::to_string(mask));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
                          [](const auto& param) { return param.param.name; });
 
 #if TEXTCONV_FAST_KERNELS
 const kernel::Form& WithSse2 = kernel::Fast;
+const kernel::Form& WithSsse3 = kernel::Ssse3;
 #else
 const kernel::Form& WithSse2 = kernel::Scalar;
+const kernel::Form& WithSsse3 = kernel::Scalar;
 #endif
 #if TEXTCONV_WIDE_KERNELS
 const kernel::Form& WithAvx2 = kernel::Avx2;
 #else
-const kernel::Form& WithAvx2 = WithSse2;
+const kernel::Form& WithAvx2 = WithSsse3;
 #endif
 
-// The SSE2 forms only where the processor reports SSE2, the AVX2 ones (on
-// x86-64) only where it reports AVX2 and the system saves its registers
-// too, whatever else it reports or leaves out.
+// The SSE2 forms only where the processor reports SSE2, the SSSE3 one where
+// it reports SSSE3 too, the AVX2 ones (on x86-64) only where it reports AVX2
+// and SSSE3 and the system saves its registers too, whatever else it
+// reports or leaves out.
 TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
   using kernel::Avx2Bit;
   using kernel::AvxBit;
   using kernel::OsxsaveBit;
   using kernel::Sse2Bit;
-  constexpr std::uint32_t AvxSaved = OsxsaveBit | AvxBit;
+  using kernel::Ssse3Bit;
+  constexpr std::uint32_t AvxSaved = OsxsaveBit | AvxBit | Ssse3Bit;
   struct Report {
     const char* what;
     kernel::Processor reports;
@@ -387,12 +396,15 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
       {"a Pentium 4", {0x0000441D, 0xBFEBFBFF, 0, 0}, WithSse2},
       {"everything but SSE2", {~0U, ~Sse2Bit, ~0U, ~0ULL}, kernel::Scalar},
       {"SSE2 alone", {0, Sse2Bit, 0, 0}, WithSse2},
+      {"a Core 2", {0x0000E3BD, 0xBFEBFBFF, 0, 0}, WithSsse3},
+      {"SSSE3 without SSE2", {Ssse3Bit, ~Sse2Bit, 0, 0}, kernel::Scalar},
+      {"AVX2 without SSSE3", {AvxSaved & ~Ssse3Bit, Sse2Bit, Avx2Bit, 0x7}, WithSse2},
       {"AVX2", {AvxSaved, Sse2Bit, Avx2Bit, 0x7}, WithAvx2},
       {"AVX2, with only the wide state saved", {AvxSaved, Sse2Bit, Avx2Bit, 0x6}, WithAvx2},
-      {"AVX2, the wide registers not saved", {AvxSaved, Sse2Bit, Avx2Bit, 0x3}, WithSse2},
-      {"AVX2, XSAVE off", {AvxBit, Sse2Bit, Avx2Bit, 0x7}, WithSse2},
-      {"AVX2 without AVX", {OsxsaveBit, Sse2Bit, Avx2Bit, 0x7}, WithSse2},
-      {"AVX without AVX2", {AvxSaved, Sse2Bit, ~Avx2Bit, 0x7}, WithSse2},
+      {"AVX2, the wide registers not saved", {AvxSaved, Sse2Bit, Avx2Bit, 0x3}, WithSsse3},
+      {"AVX2, XSAVE off", {AvxBit | Ssse3Bit, Sse2Bit, Avx2Bit, 0x7}, WithSsse3},
+      {"AVX2 without AVX", {OsxsaveBit | Ssse3Bit, Sse2Bit, Avx2Bit, 0x7}, WithSsse3},
+      {"AVX without AVX2", {AvxSaved, Sse2Bit, ~Avx2Bit, 0x7}, WithSsse3},
       {"AVX2 without SSE2", {AvxSaved, ~Sse2Bit, Avx2Bit, 0x7}, kernel::Scalar},
       {"everything", {~0U, ~0U, ~0U, ~0ULL}, WithAvx2},
   };
@@ -405,6 +417,7 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
 TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
   EXPECT_NE(kernel::Fast.upper, kernel::Scalar.upper);
   EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
+  EXPECT_NE(kernel::Ssse3.symbols, kernel::Fast.symbols);
   EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
 #if defined(__i386__)
   EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
@@ -418,21 +431,12 @@ TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
 // What the program runs, against the processor's answer asked another way.
 TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
   __builtin_cpu_init();
-  const char* expected = __builtin_cpu_supports("avx2")   ? WithAvx2.name
-                         : __builtin_cpu_supports("sse2") ? kernel::Fast.name
-                                                          : kernel::Scalar.name;
+  const char* expected = __builtin_cpu_supports("avx2")    ? WithAvx2.name
+                         : __builtin_cpu_supports("ssse3") ? kernel::Ssse3.name
+                         : __builtin_cpu_supports("sse2")  ? kernel::Fast.name
+                                                           : kernel::Scalar.name;
   EXPECT_STREQ(kernel::Chosen.name, expected);
 }
 #endif
-
-TEST(KernelTest, LeadingDroppedStopsAtTheFirstKeptByte) {
-  const auto count = [](const std::string& text) {
-    return kernel::LeadingDropped(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  };
-  EXPECT_EQ(count(""), 0u);
-  EXPECT_EQ(count("a\xFF"), 0u);
-  EXPECT_EQ(count("\x7F\xFF\x80~\xFF"), 3u);
-  EXPECT_EQ(count("\x7F\xFF"), 2u);
-}
 
 }  // namespace

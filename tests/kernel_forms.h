@@ -1,9 +1,9 @@
 // The forms of the kernels that this processor can run, for the unit tests,
 // the fuzzers and the benchmarks alike: the scalar one always, the SSE2 one
-// where it has SSE2, and the AVX2 one where that is chosen (x86-64). x86-64
-// keeps the C library's search, so the SSE2 one that 32-bit x86 runs is
-// added as a form of its own: the sanitizer builds, which are x86-64, then
-// see its loads too.
+// where it has SSE2, the SSSE3 one where that or a wider one is chosen, and
+// the AVX2 one where that is chosen (x86-64). x86-64 keeps the C library's
+// search, so the SSE2 one that 32-bit x86 runs is added as a form of its
+// own: the sanitizer builds, which are x86-64, then see its loads too.
 #pragma once
 
 #include <vector>
@@ -18,6 +18,8 @@ inline std::vector<KernelForm> KernelForms() {
   if (kernel::Chosen.upper == kernel::Scalar.upper)
     return forms;
   forms.push_back(kernel::Fast);
+  if (kernel::Chosen.symbols == kernel::Ssse3.symbols)
+    forms.push_back(kernel::Ssse3);
 #if TEXTCONV_WIDE_KERNELS
   if (kernel::Chosen.upper == kernel::Avx2.upper)
     forms.push_back(kernel::Avx2);
