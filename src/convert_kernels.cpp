@@ -1,9 +1,8 @@
 // The filters' byte rules and the streams' search over spans: the scalar
 // reference forms, and on x86 the same 16 to 64 bytes a step with SSE2,
-// SSSE3 or AVX2.
+// SSSE3, AVX2 or AVX-512.
 #include "convert_kernels.h"
 
-#include <array>
 #include <cstring>
 
 #include "byte_rules.h"
@@ -237,16 +236,21 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
 
 // Removal packs the kept bytes of each half of a vector by one shuffle, whose
 // places a table gives for the half's 8 bits of the kept mask; the halves
-// are stored one after the other. Only the steps that keep all 16 bytes or
-// none are branches of their own: prose has long stretches of both, English
-// of the first, other scripts of the second.
+// are stored one after the other. Every step of a span is packed so, without
+// a branch, unless the span keeps all its bytes or none: a branch on each
+// step, where accented text has a dropped byte in every third or so, was
+// mispredicted so often that it cost three times the packing. Prose has long
+// stretches that keep all, English, or none, other scripts.
 namespace ssse3 {
 namespace {
 
+// Plain arrays: the 32-bit build called std::array's operator[] out of line
+// from these forms, compiled for other instructions than it.
 struct Packings {
-  // Byte j of places[mask] is the place of the mask's (j+1)th set bit.
-  std::array<std::uint64_t, 256> places;
-  std::array<std::uint8_t, 256> counts;
+  // Byte j of places[half][mask] is the place in the vector of the mask's
+  // (j+1)th set bit, in the low half or the high one.
+  std::uint64_t places[2][256];
+  std::uint8_t counts[256];
 };
 
 constexpr Packings MakePackings() {
@@ -257,7 +261,8 @@ constexpr Packings MakePackings() {
     for (unsigned bit = 0; bit < 8; ++bit)
       if ((mask >> bit & 1) != 0)
         places |= std::uint64_t{bit} << (8 * count++);
-    packings.places[mask] = places;
+    packings.places[0][mask] = places;
+    packings.places[1][mask] = places + 0x0808080808080808;
     packings.counts[mask] = static_cast<std::uint8_t>(count);
   }
   return packings;
@@ -265,16 +270,17 @@ constexpr Packings MakePackings() {
 
 alignas(64) constexpr Packings Packing = MakePackings();
 
+__m128i Places(unsigned half, unsigned mask) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Packing.places[half][mask]));
+}
+
 // Stores the kept bytes packed, and 16 bytes at most, at out; returns how
 // many it kept.
 [[gnu::target("ssse3")]] std::size_t Pack16(__m128i bytes, unsigned keptMask, std::uint8_t* out) {
   const unsigned low = keptMask & 0xFF;
   const unsigned high = keptMask >> 8;
-  const __m128i places = _mm_add_epi8(
-      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Packing.places[low])),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Packing.places[high]))),
-      _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
-  const __m128i packed = _mm_shuffle_epi8(bytes, places);
+  const __m128i packed =
+      _mm_shuffle_epi8(bytes, _mm_unpacklo_epi64(Places(0, low), Places(1, high)));
   const std::size_t lowKept = Packing.counts[low];
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
@@ -285,19 +291,24 @@ alignas(64) constexpr Packings Packing = MakePackings();
 
 [[gnu::target("ssse3")]] std::size_t Symbols(const std::uint8_t* in, std::size_t n,
                                              std::uint8_t* out) {
-  std::size_t i = 0;
+  const std::size_t whole = n / 16 * 16;
+  unsigned allKept = 0xFFFF;
+  unsigned anyKept = 0;
+  for (std::size_t i = 0; i < whole; i += 16) {
+    const unsigned keptMask = KeptMask(Load(in + i));
+    allKept &= keptMask;
+    anyKept |= keptMask;
+  }
   std::size_t kept = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = Load(in + i);
-    const unsigned keptMask = KeptMask(bytes);
-    if (keptMask == 0xFFFF) {
-      Store(out + kept, bytes);
-      kept += 16;
-    } else if (keptMask != 0) {
-      kept += Pack16(bytes, keptMask, out + kept);
+  if (allKept == 0xFFFF) {
+    for (; kept < whole; kept += 16) Store(out + kept, Load(in + kept));
+  } else if (anyKept != 0) {
+    for (std::size_t i = 0; i < whole; i += 16) {
+      const __m128i bytes = Load(in + i);
+      kept += Pack16(bytes, KeptMask(bytes), out + kept);
     }
   }
-  for (; i < n; ++i) Compact(in[i], Kept(in[i]), out, kept);
+  for (std::size_t i = whole; i < n; ++i) Compact(in[i], Kept(in[i]), out, kept);
   return kept;
 }
 
@@ -398,6 +409,40 @@ constexpr std::size_t BlockSize = 64;
 }
 
 }  // namespace fast::avx2
+
+// Removal by AVX-512's byte compress, 32 bytes a step without a branch; the
+// last bytes are loaded and stored under a mask. Steps of 64 bytes, on the
+// full registers, measured a quarter slower.
+namespace fast::vbmi2 {
+namespace {
+
+__mmask32 FirstBits(std::size_t count) {
+  return static_cast<__mmask32>(count == 0 ? 0 : ~0U >> (32 - count));
+}
+
+}  // namespace
+
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")]] std::size_t Symbols(
+    const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+  const __m256i dropped = _mm256_set1_epi8(0x7F);
+  std::size_t i = 0;
+  std::size_t kept = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __mmask32 keep = _mm256_cmplt_epu8_mask(bytes, dropped);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kept),
+                        _mm256_maskz_compress_epi8(keep, bytes));
+    kept += static_cast<std::size_t>(__builtin_popcount(keep));
+  }
+  const __mmask32 rest = FirstBits(n - i);
+  const __m256i bytes = _mm256_maskz_loadu_epi8(rest, in + i);
+  const __mmask32 keep = _mm256_mask_cmplt_epu8_mask(rest, bytes, dropped);
+  const auto count = static_cast<std::size_t>(__builtin_popcount(keep));
+  _mm256_mask_storeu_epi8(out + kept, FirstBits(count), _mm256_maskz_compress_epi8(keep, bytes));
+  return kept + count;
+}
+
+}  // namespace fast::vbmi2
 #endif
 
 namespace {
@@ -409,10 +454,11 @@ namespace {
 }
 #endif
 
-// Only the AVX2 forms need to know which registers the system saves.
+// Only the AVX2 and AVX-512 forms need to know which registers the system
+// saves.
 Processor Reported() noexcept {
   const platform::Cpuid cpuid = platform::ProcessorIdentification();
-  Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0};
+  Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0, cpuid.leaf7Ecx};
 #if TEXTCONV_WIDE_KERNELS
   if ((reports.leaf1Ecx & OsxsaveBit) != 0)
     reports.xcr0 = SavedStates();

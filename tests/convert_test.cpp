@@ -152,6 +152,15 @@ std::string Mixed(std::size_t size) {
   return text;
 }
 
+// Words of 6 two-byte letters, as Cyrillic comes in UTF-8, between single
+// spaces: runs of 12 bytes that -R drops.
+std::string Cyrillic(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i)
+    text += i % 13 == 12 ? ' ' : static_cast<char>(i % 2 == 0 ? 0xD0 : 0xB0 + i % 16);
+  return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, CallOrderTest,
     testing::Values(OrderCase{"Empty", "", {}}, OrderCase{"OneBlock", Mixed(256), {}},
@@ -165,7 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(256, 'a') + std::string(300, '\xFF') + "b",
                               {}},
                     OrderCase{"CtrlZAtABlockEdge", Mixed(512) + "\x1A" + Mixed(100), {}},
-                    OrderCase{"CtrlZInAShortRead", Mixed(700) + "\x1A" + Mixed(100), {200}}),
+                    OrderCase{"CtrlZInAShortRead", Mixed(700) + "\x1A" + Mixed(100), {200}},
+                    OrderCase{"LongDroppedRuns", Cyrillic(3000), {}},
+                    OrderCase{"LongDroppedRunsInOddReads", Cyrillic(3000), {3, 7, 256, 100}},
+                    OrderCase{"KeptSpansAmongDroppedOnes",
+                              std::string(300, 'a') + std::string(512, '\xC3') +
+                                  std::string(256, 'b') + Cyrillic(600),
+                              {}},
+                    OrderCase{"CtrlZAmongDroppedRuns", Cyrillic(400) + "\x1A" + Mixed(100), {}}),
     [](const auto& param) { return param.param.name; });
 
 TEST(ConvertDriver, OtherModeLettersLeaveTheOutputEmpty) { EXPECT_EQ(Convert("abc", 'X', {}), ""); }
@@ -370,21 +386,29 @@ const kernel::Form& WithSsse3 = kernel::Scalar;
 #endif
 #if TEXTCONV_WIDE_KERNELS
 const kernel::Form& WithAvx2 = kernel::Avx2;
+const kernel::Form& WithAvx512 = kernel::Avx512;
 #else
 const kernel::Form& WithAvx2 = WithSsse3;
+const kernel::Form& WithAvx512 = WithSsse3;
 #endif
 
 // The SSE2 forms only where the processor reports SSE2, the SSSE3 one where
 // it reports SSSE3 too, the AVX2 ones (on x86-64) only where it reports AVX2
-// and SSSE3 and the system saves its registers too, whatever else it
-// reports or leaves out.
+// and SSSE3 and the system saves its registers too, and the AVX-512 one only
+// where it reports all of that, POPCNT, AVX-512 F, BW, VL and VBMI2, and the
+// system saves the AVX-512 registers too, whatever else it reports or
+// leaves out.
 TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
   using kernel::Avx2Bit;
+  using kernel::Avx512Bits;
   using kernel::AvxBit;
   using kernel::OsxsaveBit;
   using kernel::Sse2Bit;
   using kernel::Ssse3Bit;
+  using kernel::Vbmi2Bit;
   constexpr std::uint32_t AvxSaved = OsxsaveBit | AvxBit | Ssse3Bit;
+  constexpr std::uint32_t Wide = AvxSaved | kernel::PopcntBit;
+  constexpr std::uint32_t Leaf7 = Avx2Bit | Avx512Bits;
   struct Report {
     const char* what;
     kernel::Processor reports;
@@ -406,7 +430,16 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
       {"AVX2 without AVX", {OsxsaveBit | Ssse3Bit, Sse2Bit, Avx2Bit, 0x7}, WithSsse3},
       {"AVX without AVX2", {AvxSaved, Sse2Bit, ~Avx2Bit, 0x7}, WithSsse3},
       {"AVX2 without SSE2", {AvxSaved, ~Sse2Bit, Avx2Bit, 0x7}, kernel::Scalar},
-      {"everything", {~0U, ~0U, ~0U, ~0ULL}, WithAvx2},
+      {"AVX-512 with VBMI2", {Wide, Sse2Bit, Leaf7, 0xE7, Vbmi2Bit}, WithAvx512},
+      {"AVX-512 without VBMI2", {Wide, Sse2Bit, Leaf7, 0xE7, ~Vbmi2Bit}, WithAvx2},
+      {"AVX-512 without POPCNT", {AvxSaved, Sse2Bit, Leaf7, 0xE7, Vbmi2Bit}, WithAvx2},
+      {"AVX-512 without BW", {Wide, Sse2Bit, Leaf7 & ~(1U << 30), 0xE7, Vbmi2Bit}, WithAvx2},
+      {"AVX-512 without VL", {Wide, Sse2Bit, Leaf7 & ~(1U << 31), 0xE7, Vbmi2Bit}, WithAvx2},
+      {"AVX-512, its registers not saved", {Wide, Sse2Bit, Leaf7, 0x7, Vbmi2Bit}, WithAvx2},
+      {"AVX-512, the mask registers not saved", {Wide, Sse2Bit, Leaf7, 0xC7, Vbmi2Bit}, WithAvx2},
+      {"AVX-512 without AVX2", {Wide, Sse2Bit, Avx512Bits, 0xE7, Vbmi2Bit}, WithSsse3},
+      {"AVX-512, the AVX registers not saved", {Wide, Sse2Bit, Leaf7, 0xE3, Vbmi2Bit}, WithSsse3},
+      {"everything", {~0U, ~0U, ~0U, ~0ULL, ~0U}, WithAvx512},
   };
   for (const Report& report : reports)
     EXPECT_STREQ(kernel::Choose(report.reports).name, report.form.name) << report.what;
@@ -425,16 +458,20 @@ TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
 #if TEXTCONV_WIDE_KERNELS
   EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
   EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);
+  EXPECT_NE(kernel::Avx512.symbols, kernel::Avx2.symbols);
 #endif
 }
 
 // What the program runs, against the processor's answer asked another way.
 TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
   __builtin_cpu_init();
-  const char* expected = __builtin_cpu_supports("avx2")    ? WithAvx2.name
-                         : __builtin_cpu_supports("ssse3") ? kernel::Ssse3.name
-                         : __builtin_cpu_supports("sse2")  ? kernel::Fast.name
-                                                           : kernel::Scalar.name;
+  const bool avx512 = __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
+  const char* expected = avx512 && __builtin_cpu_supports("avx2") ? WithAvx512.name
+                         : __builtin_cpu_supports("avx2")         ? WithAvx2.name
+                         : __builtin_cpu_supports("ssse3")        ? kernel::Ssse3.name
+                         : __builtin_cpu_supports("sse2")         ? kernel::Fast.name
+                                                                  : kernel::Scalar.name;
   EXPECT_STREQ(kernel::Chosen.name, expected);
 }
 #endif
