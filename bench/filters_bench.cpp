@@ -1,8 +1,13 @@
 // The filters in bytes per second, with the platform calls out of the
 // measure: input comes from memory and output is dropped. Then each kernel
 // on its own, scalar and fast, over 256-byte spans as the filters give them.
+// Files named after the benchmark's own options are run through -R too (as
+// SymbolsOn/NAME), such as the inputs that bench/make-inputs makes.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,8 +72,7 @@ BENCHMARK(Capitalize)->Arg(0)->Arg(1);
 
 // Each kernel over the whole input, a buffer's worth at a time.
 template <typename Kernel>
-void RunKernel(benchmark::State& state, Kernel kernel) {
-  const std::vector<std::uint8_t>& input = state.range(0) ? RandomText : ProseText;
+void RunKernelOn(benchmark::State& state, const std::vector<std::uint8_t>& input, Kernel kernel) {
   std::vector<std::uint8_t> out(BufferSize);
   for (auto _ : state) {
     for (std::size_t at = 0; at < input.size(); at += BufferSize)
@@ -79,7 +83,12 @@ void RunKernel(benchmark::State& state, Kernel kernel) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 
-// UpperScalar/0, SymbolsFast/1 and so on; removal into room for every byte.
+template <typename Kernel>
+void RunKernel(benchmark::State& state, Kernel kernel) {
+  RunKernelOn(state, state.range(0) ? RandomText : ProseText, kernel);
+}
+
+// UpperScalar/0, SymbolsFast/1 and so on.
 void RegisterKernels(const KernelForm& form) {
   const std::string suffix = form.name;
   benchmark::RegisterBenchmark(("Upper" + suffix).c_str(),
@@ -90,7 +99,7 @@ void RegisterKernels(const KernelForm& form) {
                                [form](benchmark::State& state) {
                                  RunKernel(state,
                                            [&form](const std::uint8_t* in, std::uint8_t* out,
-                                                   std::size_t n) { form.symbols(in, n, out, n); });
+                                                   std::size_t n) { form.symbols(in, n, out); });
                                })
       ->Arg(0)
       ->Arg(1);
@@ -105,11 +114,28 @@ void RegisterKernels(const KernelForm& form) {
       ->Arg(1);
 }
 
+void RegisterFile(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  auto text = std::make_shared<const std::vector<std::uint8_t>>(
+      std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  benchmark::RegisterBenchmark(("SymbolsOn/" + name).c_str(),
+                               [text](benchmark::State& state) { Run(state, *text, 'R'); });
+  for (const KernelForm& form : KernelForms())
+    benchmark::RegisterBenchmark(("Symbols" + std::string(form.name) + "On/" + name).c_str(),
+                                 [text, form](benchmark::State& state) {
+                                   RunKernelOn(
+                                       state, *text,
+                                       [&form](const std::uint8_t* in, std::uint8_t* out,
+                                               std::size_t n) { form.symbols(in, n, out); });
+                                 });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const KernelForm& form : KernelForms()) RegisterKernels(form);
   benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i) RegisterFile(argv[i]);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ask_processor.h"
 #include "platform.h"
 
 namespace {
@@ -47,5 +48,6 @@ bool ShortWriteAccepted(Handle) { return false; }
 std::uint16_t Close(Handle) { return 0; }
 std::optional<std::string> CommandLine() { return std::nullopt; }
 std::uintptr_t ReportedAddress(std::uintptr_t address) { return address; }
+Cpuid ProcessorIdentification() noexcept { return AskProcessor(); }
 
 }  // namespace platform

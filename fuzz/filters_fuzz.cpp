@@ -1,10 +1,8 @@
 // The three filters, run through the real streams over data that arrives in
 // chunks of random sizes, against the byte model and the platform calls that
 // single-byte stream operations make; and each form of the kernels against
-// the byte model on the same text, from a Period of its own, and removal
-// into a room of its own.
-// Input: a mode byte, four chunk-size bytes (the first also gives the room),
-// then the text.
+// the byte model on the same text, from a Period of its own.
+// Input: a mode byte, four chunk-size bytes, then the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,24 +18,15 @@
 
 namespace {
 
-// Removal into a room of exactly its size, so that a store past it is caught:
-// it takes bytes until the input is used up or the room is full, and stops
-// right after the byte that filled it.
-void CheckRemoval(const std::string& text, std::size_t room, const KernelForm& form) {
+// Removal into an output of exactly the input's size, so that a store past
+// it is caught.
+void CheckRemoval(const std::string& text, const KernelForm& form) {
   bool unused = true;
   const std::string kept = model::Apply(text, 'R', unused);
-  std::vector<std::uint8_t> out(room);
-  const kernel::Removal removal = form.symbols(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                               text.size(), out.data(), room);
-  const std::string stored(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(removal.kept));
-  const bool keptLikeTheModel =
-      removal.kept == std::min(room, kept.size()) && stored == kept.substr(0, removal.kept) &&
-      model::Apply(text.substr(0, removal.taken), 'R', unused).size() == removal.kept;
-  const bool stoppedOnlyWhenFull =
-      removal.taken == text.size() ||
-      (removal.kept == room && (removal.taken == 0 || !model::Dropped(static_cast<unsigned char>(
-                                                          text[removal.taken - 1]))));
-  if (!keptLikeTheModel || !stoppedOnlyWhenFull)
+  std::vector<std::uint8_t> out(text.size());
+  const std::size_t count =
+      form.symbols(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out.data());
+  if (count != kept.size() || !std::equal(kept.begin(), kept.end(), out.begin()))
     std::abort();
 }
 
@@ -84,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const KernelForm& form : forms) {
     CheckFind(text, form);
     if (mode == 'R')
-      CheckRemoval(text, std::min<std::size_t>(text.size(), data[1]), form);
+      CheckRemoval(text, form);
     else
       CheckCase(text, mode, period, form);
   }

@@ -11,12 +11,13 @@ inline platform::Cpuid AskProcessor() noexcept {
   platform::Cpuid answers;
   unsigned eax = 0;
   unsigned ebx = 0;
-  unsigned ecx = 0;
   unsigned edx = 0;
   if (__get_cpuid(1, &eax, &ebx, &answers.leaf1Ecx, &answers.leaf1Edx) == 0)
     return {};
-  if (__get_cpuid_count(7, 0, &eax, &answers.leaf7Ebx, &ecx, &edx) == 0)
+  if (__get_cpuid_count(7, 0, &eax, &answers.leaf7Ebx, &answers.leaf7Ecx, &edx) == 0) {
     answers.leaf7Ebx = 0;
+    answers.leaf7Ecx = 0;
+  }
   return answers;
 }
 #else

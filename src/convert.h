@@ -1,10 +1,9 @@
 // The conversion: the driver that opens both files and the three byte filters.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
+#include "byte_rules.h"
 #include "convert_kernels.h"
 #include "textio.h"
 
@@ -16,11 +15,3 @@ void DoConvert(const std::string& InputFile, const std::string& OutputFile, char
 void ConvUpper();
 void ConvCapitalize();
 void ConvSymbols();
-
-constexpr std::uint8_t LowCase(std::uint8_t Ch) {
-  return Ch >= 'A' && Ch <= 'Z' ? static_cast<std::uint8_t>(Ch + 0x20) : Ch;
-}
-
-constexpr std::uint8_t UpCase(std::uint8_t Ch) {
-  return Ch >= 'a' && Ch <= 'z' ? static_cast<std::uint8_t>(Ch - 0x20) : Ch;
-}

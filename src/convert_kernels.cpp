@@ -1,10 +1,11 @@
 // The filters' byte rules and the streams' search over spans: the scalar
-// reference forms, and on x86 the same 16 to 64 bytes a step with SSE2 or AVX2.
+// reference forms, and on x86 the same 16 to 64 bytes a step with SSE2,
+// SSSE3, AVX2 or AVX-512.
 #include "convert_kernels.h"
 
 #include <cstring>
 
-#include "convert.h"
+#include "byte_rules.h"
 #include "platform.h"
 
 #if TEXTCONV_FAST_KERNELS
@@ -20,25 +21,18 @@ constexpr bool IsMark(std::uint8_t Ch) { return Ch == '!' || Ch == '.' || Ch == 
 
 }  // namespace
 
-std::size_t LeadingDropped(const std::uint8_t* in, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n && !Kept(in[i])) ++i;
-  return i;
-}
-
 namespace scalar {
 
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = UpCase(in[i]);
 }
 
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room) {
-  std::size_t i = 0;
+std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   std::size_t kept = 0;
-  for (; i < n && kept < room; ++i)
+  for (std::size_t i = 0; i < n; ++i)
     if (Kept(in[i]))
       out[kept++] = in[i];
-  return {i, kept};
+  return kept;
 }
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
@@ -160,8 +154,7 @@ bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
 }
 
 // The byte is stored either way and the output moves on only when it is
-// kept, so that random text costs no mispredicted branches. out[kept] must
-// be inside the room.
+// kept, so that random text costs no mispredicted branches.
 [[gnu::always_inline]] inline void Compact(std::uint8_t Ch, bool keep, std::uint8_t* out,
                                            std::size_t& kept) {
   out[kept] = Ch;
@@ -178,6 +171,11 @@ std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out, unsigned keptMa
   return kept;
 }
 
+// A bit for each of the 16 bytes that removal keeps.
+unsigned KeptMask(__m128i bytes) {
+  return static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0, 0x7E)));
+}
+
 }  // namespace
 
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
@@ -191,14 +189,13 @@ void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
 }
 
 // Sixteen kept bytes are copied whole; a block with any dropped byte is
-// compacted a byte at a time, as long as the room can take all 16. The last
-// few bytes of room are filled a byte at a time.
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room) {
+// compacted a byte at a time, and so are the last few bytes.
+std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   std::size_t kept = 0;
-  for (; i + 16 <= n && kept + 16 <= room; i += 16) {
+  for (; i + 16 <= n; i += 16) {
     const __m128i bytes = Load(in + i);
-    const auto keptMask = static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0, 0x7E)));
+    const unsigned keptMask = KeptMask(bytes);
     if (keptMask == 0xFFFF) {
       Store(out + kept, bytes);
       kept += 16;
@@ -206,8 +203,8 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::s
       kept += Compact16(in + i, out + kept, keptMask);
     }
   }
-  for (; i < n && kept < room; ++i) Compact(in[i], Kept(in[i]), out, kept);
-  return {i, kept};
+  for (; i < n; ++i) Compact(in[i], Kept(in[i]), out, kept);
+  return kept;
 }
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
@@ -237,6 +234,85 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
   return i + scalar::Find(in + i, n - i, byte);
 }
 
+// Removal packs the kept bytes of each half of a vector by one shuffle, whose
+// places a table gives for the half's 8 bits of the kept mask; the halves
+// are stored one after the other. Every step of a span is packed so, without
+// a branch, unless the span keeps all its bytes or none: a branch on each
+// step, where accented text has a dropped byte in every third or so, was
+// mispredicted so often that it cost three times the packing. Prose has long
+// stretches that keep all, English, or none, other scripts.
+namespace ssse3 {
+namespace {
+
+// Plain arrays: the 32-bit build called std::array's operator[] out of line
+// from these forms, compiled for other instructions than it.
+struct Packings {
+  // Byte j of places[half][mask] is the place in the vector of the mask's
+  // (j+1)th set bit, in the low half or the high one.
+  std::uint64_t places[2][256];
+  std::uint8_t counts[256];
+};
+
+constexpr Packings MakePackings() {
+  Packings packings{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned count = 0;
+    std::uint64_t places = 0;
+    for (unsigned bit = 0; bit < 8; ++bit)
+      if ((mask >> bit & 1) != 0)
+        places |= std::uint64_t{bit} << (8 * count++);
+    packings.places[0][mask] = places;
+    packings.places[1][mask] = places + 0x0808080808080808;
+    packings.counts[mask] = static_cast<std::uint8_t>(count);
+  }
+  return packings;
+}
+
+alignas(64) constexpr Packings Packing = MakePackings();
+
+__m128i Places(unsigned half, unsigned mask) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Packing.places[half][mask]));
+}
+
+// Stores the kept bytes packed, and 16 bytes at most, at out; returns how
+// many it kept.
+[[gnu::target("ssse3")]] std::size_t Pack16(__m128i bytes, unsigned keptMask, std::uint8_t* out) {
+  const unsigned low = keptMask & 0xFF;
+  const unsigned high = keptMask >> 8;
+  const __m128i packed =
+      _mm_shuffle_epi8(bytes, _mm_unpacklo_epi64(Places(0, low), Places(1, high)));
+  const std::size_t lowKept = Packing.counts[low];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
+  return lowKept + Packing.counts[high];
+}
+
+}  // namespace
+
+[[gnu::target("ssse3")]] std::size_t Symbols(const std::uint8_t* in, std::size_t n,
+                                             std::uint8_t* out) {
+  const std::size_t whole = n / 16 * 16;
+  unsigned allKept = 0xFFFF;
+  unsigned anyKept = 0;
+  for (std::size_t i = 0; i < whole; i += 16) {
+    const unsigned keptMask = KeptMask(Load(in + i));
+    allKept &= keptMask;
+    anyKept |= keptMask;
+  }
+  std::size_t kept = 0;
+  if (allKept == 0xFFFF) {
+    for (; kept < whole; kept += 16) Store(out + kept, Load(in + kept));
+  } else if (anyKept != 0) {
+    for (std::size_t i = 0; i < whole; i += 16) {
+      const __m128i bytes = Load(in + i);
+      kept += Pack16(bytes, KeptMask(bytes), out + kept);
+    }
+  }
+  for (std::size_t i = whole; i < n; ++i) Compact(in[i], Kept(in[i]), out, kept);
+  return kept;
+}
+
+}  // namespace ssse3
 }  // namespace fast
 #if defined(__i386__)
 #pragma GCC pop_options
@@ -333,6 +409,40 @@ constexpr std::size_t BlockSize = 64;
 }
 
 }  // namespace fast::avx2
+
+// Removal by AVX-512's byte compress, 32 bytes a step without a branch; the
+// last bytes are loaded and stored under a mask. Steps of 64 bytes, on the
+// full registers, measured a quarter slower.
+namespace fast::vbmi2 {
+namespace {
+
+__mmask32 FirstBits(std::size_t count) {
+  return static_cast<__mmask32>(count == 0 ? 0 : ~0U >> (32 - count));
+}
+
+}  // namespace
+
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")]] std::size_t Symbols(
+    const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+  const __m256i dropped = _mm256_set1_epi8(0x7F);
+  std::size_t i = 0;
+  std::size_t kept = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __mmask32 keep = _mm256_cmplt_epu8_mask(bytes, dropped);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kept),
+                        _mm256_maskz_compress_epi8(keep, bytes));
+    kept += static_cast<std::size_t>(__builtin_popcount(keep));
+  }
+  const __mmask32 rest = FirstBits(n - i);
+  const __m256i bytes = _mm256_maskz_loadu_epi8(rest, in + i);
+  const __mmask32 keep = _mm256_mask_cmplt_epu8_mask(rest, bytes, dropped);
+  const auto count = static_cast<std::size_t>(__builtin_popcount(keep));
+  _mm256_mask_storeu_epi8(out + kept, FirstBits(count), _mm256_maskz_compress_epi8(keep, bytes));
+  return kept + count;
+}
+
+}  // namespace fast::vbmi2
 #endif
 
 namespace {
@@ -344,10 +454,11 @@ namespace {
 }
 #endif
 
-// Only the AVX2 forms need to know which registers the system saves.
+// Only the AVX2 and AVX-512 forms need to know which registers the system
+// saves.
 Processor Reported() noexcept {
   const platform::Cpuid cpuid = platform::ProcessorIdentification();
-  Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0};
+  Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0, cpuid.leaf7Ecx};
 #if TEXTCONV_WIDE_KERNELS
   if ((reports.leaf1Ecx & OsxsaveBit) != 0)
     reports.xcr0 = SavedStates();

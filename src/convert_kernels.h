@@ -7,27 +7,26 @@
 // The filters' byte rules over n bytes at once, from in to out (which do not
 // overlap). Upper writes n bytes. Capitalize writes n bytes, starting from
 // Period (the next letter begins a sentence) and returning it as the last
-// byte leaves it. Symbols writes the bytes below 0x7F into room bytes of out:
-// it takes bytes until it has taken n or the room is full. Find gives the
-// place of the first of n bytes that equals byte, or n: the streams' search
-// for the 0x1A that ends the input, which takes as long as a filter.
+// byte leaves it. Symbols stores the bytes below 0x7F, packed, and returns
+// how many it kept; it may store anything into the rest of out's n bytes.
+// Find gives the place of the first of n bytes that equals byte, or n: the
+// streams' search for the 0x1A that ends the input, which takes as long as a
+// filter.
 //
 // The scalar forms are the rules as written, one byte at a time, and what a
 // processor without a vector unit runs. Between two system calls of 256
 // bytes each, a loop that takes several instructions a byte costs a tenth of
 // the run, so x86 processors with SSE2 run forms that take 16 to 64 bytes a
-// step, and x86-64 ones with AVX2 take case 32 bytes a step. A 32-bit x86
-// processor may lack SSE2, any may lack AVX2: what it reports decides.
+// step, those with SSSE3 pack the kept bytes of 16 by one shuffle, x86-64
+// ones with AVX2 take case 32 bytes a step, and those with AVX-512's byte
+// compress (VBMI2) pack 32 bytes by that one instruction. A 32-bit x86
+// processor may lack SSE2 or SSSE3, any may lack AVX2 or AVX-512: what it
+// reports decides.
 namespace kernel {
-
-struct Removal {
-  std::size_t taken;
-  std::size_t kept;
-};
 
 namespace scalar {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room);
+std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 }  // namespace scalar
@@ -48,23 +47,29 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 #if TEXTCONV_FAST_KERNELS
 namespace fast {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room);
+std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 }  // namespace fast
+namespace fast::ssse3 {
+std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+}  // namespace fast::ssse3
 #endif
 #if TEXTCONV_WIDE_KERNELS
 namespace fast::avx2 {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 }  // namespace fast::avx2
+namespace fast::vbmi2 {
+std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+}  // namespace fast::vbmi2
 #endif
 
 // The kernels of one form.
 struct Form {
   const char* name;
   void (*upper)(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-  Removal (*symbols)(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t room);
+  std::size_t (*symbols)(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
   bool (*capitalize)(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
   std::size_t (*find)(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 };
@@ -79,10 +84,14 @@ constexpr auto* FastFind = fast::Find;
 constexpr auto* FastFind = scalar::Find;
 #endif
 constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, FastFind};
+constexpr Form Ssse3{"Ssse3", fast::Upper, fast::ssse3::Symbols, fast::Capitalize, FastFind};
 #endif
 #if TEXTCONV_WIDE_KERNELS
-// Removal keeps its SSE2 form, which compacts a byte at a time.
-constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::Symbols, fast::avx2::Capitalize, FastFind};
+// Removal keeps its SSSE3 form: every processor with AVX2 has SSSE3.
+constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::ssse3::Symbols, fast::avx2::Capitalize,
+                    FastFind};
+constexpr Form Avx512{"Avx512", fast::avx2::Upper, fast::vbmi2::Symbols, fast::avx2::Capitalize,
+                      FastFind};
 #endif
 
 // What a processor reports through CPUID and XGETBV (platform::Cpuid, and
@@ -92,27 +101,50 @@ struct Processor {
   std::uint32_t leaf1Edx = 0;
   std::uint32_t leaf7Ebx = 0;  // of subleaf 0
   std::uint64_t xcr0 = 0;
+  std::uint32_t leaf7Ecx = 0;  // of subleaf 0
 };
 
 inline constexpr std::uint32_t Sse2Bit = 1U << 26;     // leaf 1, EDX
+inline constexpr std::uint32_t Ssse3Bit = 1U << 9;     // leaf 1, ECX
 inline constexpr std::uint32_t OsxsaveBit = 1U << 27;  // leaf 1, ECX
 inline constexpr std::uint32_t AvxBit = 1U << 28;      // leaf 1, ECX
+inline constexpr std::uint32_t PopcntBit = 1U << 23;   // leaf 1, ECX
 inline constexpr std::uint32_t Avx2Bit = 1U << 5;      // leaf 7, EBX
-// The system saves the SSE and the AVX registers on a switch of threads.
+// AVX-512 F, BW and VL, and VBMI2, with its byte compress.
+inline constexpr std::uint32_t Avx512Bits = 1U << 16 | 1U << 30 | 1U << 31;  // leaf 7, EBX
+inline constexpr std::uint32_t Vbmi2Bit = 1U << 6;                           // leaf 7, ECX
+// The system saves the SSE and the AVX registers on a switch of threads,
+// and with the AVX-512 ones the mask registers and the upper halves.
 inline constexpr std::uint64_t WideStateBits = 0x6;
+inline constexpr std::uint64_t Avx512StateBits = 0xE6;
 
 // The one choice of form, from what the processor reports. AVX2 counts only
-// where the system saves its registers too.
+// where the system saves its registers too, and with SSSE3, whose removal
+// its form runs; AVX-512 only with AVX2 and POPCNT, which its form also
+// runs, and where the system saves its registers too.
 constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
+#if TEXTCONV_FAST_KERNELS
+  const bool sse2 = (reports.leaf1Edx & Sse2Bit) != 0;
+  const bool ssse3 = sse2 && (reports.leaf1Ecx & Ssse3Bit) != 0;
+#endif
 #if TEXTCONV_WIDE_KERNELS
   const bool wideRegistersSaved =
       (reports.leaf1Ecx & (OsxsaveBit | AvxBit)) == (OsxsaveBit | AvxBit) &&
       (reports.xcr0 & WideStateBits) == WideStateBits;
-  if ((reports.leaf1Edx & Sse2Bit) != 0 && (reports.leaf7Ebx & Avx2Bit) != 0 && wideRegistersSaved)
+  const bool avx2 = ssse3 && (reports.leaf7Ebx & Avx2Bit) != 0 && wideRegistersSaved;
+  const bool avx512 = avx2 && (reports.leaf1Ecx & PopcntBit) != 0 &&
+                      (reports.leaf7Ebx & Avx512Bits) == Avx512Bits &&
+                      (reports.leaf7Ecx & Vbmi2Bit) != 0 &&
+                      (reports.xcr0 & Avx512StateBits) == Avx512StateBits;
+  if (avx512)
+    return Avx512;
+  if (avx2)
     return Avx2;
 #endif
 #if TEXTCONV_FAST_KERNELS
-  if ((reports.leaf1Edx & Sse2Bit) != 0)
+  if (ssse3)
+    return Ssse3;
+  if (sse2)
     return Fast;
 #endif
   return Scalar;
@@ -120,8 +152,5 @@ constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
 
 // Asked of the processor once, at start.
 extern const Form Chosen;
-
-// How many bytes at the start Symbols would drop.
-std::size_t LeadingDropped(const std::uint8_t* in, std::size_t n);
 
 }  // namespace kernel

@@ -80,6 +80,7 @@ struct Cpuid {
   std::uint32_t leaf1Ecx = 0;
   std::uint32_t leaf1Edx = 0;
   std::uint32_t leaf7Ebx = 0;
+  std::uint32_t leaf7Ecx = 0;
 };
 Cpuid ProcessorIdentification() noexcept;
 

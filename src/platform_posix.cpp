@@ -342,7 +342,7 @@ Cpuid ProcessorIdentification() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   const auto& leaf1 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
   const auto& leaf7 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_7)->cpuid_array;
-  return {leaf1[2], leaf1[3], leaf7[1]};  // of EAX, EBX, ECX, EDX
+  return {leaf1[2], leaf1[3], leaf7[1], leaf7[2]};  // of EAX, EBX, ECX, EDX
 #else
   return {};
 #endif

@@ -152,6 +152,15 @@ std::string Mixed(std::size_t size) {
   return text;
 }
 
+// Words of 6 two-byte letters, as Cyrillic comes in UTF-8, between single
+// spaces: runs of 12 bytes that -R drops.
+std::string Cyrillic(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i)
+    text += i % 13 == 12 ? ' ' : static_cast<char>(i % 2 == 0 ? 0xD0 : 0xB0 + i % 16);
+  return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, CallOrderTest,
     testing::Values(OrderCase{"Empty", "", {}}, OrderCase{"OneBlock", Mixed(256), {}},
@@ -165,7 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(256, 'a') + std::string(300, '\xFF') + "b",
                               {}},
                     OrderCase{"CtrlZAtABlockEdge", Mixed(512) + "\x1A" + Mixed(100), {}},
-                    OrderCase{"CtrlZInAShortRead", Mixed(700) + "\x1A" + Mixed(100), {200}}),
+                    OrderCase{"CtrlZInAShortRead", Mixed(700) + "\x1A" + Mixed(100), {200}},
+                    OrderCase{"LongDroppedRuns", Cyrillic(3000), {}},
+                    OrderCase{"LongDroppedRunsInOddReads", Cyrillic(3000), {3, 7, 256, 100}},
+                    OrderCase{"KeptSpansAmongDroppedOnes",
+                              std::string(300, 'a') + std::string(512, '\xC3') +
+                                  std::string(256, 'b') + Cyrillic(600),
+                              {}},
+                    OrderCase{"CtrlZAmongDroppedRuns", Cyrillic(400) + "\x1A" + Mixed(100), {}}),
     [](const auto& param) { return param.param.name; });
 
 TEST(ConvertDriver, OtherModeLettersLeaveTheOutputEmpty) { EXPECT_EQ(Convert("abc", 'X', {}), ""); }
@@ -265,26 +281,18 @@ void ExpectCaseLikeTheModel(const KernelForm& k, char mode, const std::string& i
   ASSERT_EQ(period, expectedPeriod) << context;
 }
 
-// Removal takes bytes until the input is used up or the room is full, and
-// stores nothing outside the room.
-void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, std::size_t room,
-                               Skew skew, const std::string& where) {
+// Removal packs the kept bytes at the start of out, and stores nothing past
+// as many bytes as it was given.
+void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
+                               const std::string& where) {
   bool unused = true;
   const std::string kept = model::Apply(input, 'R', unused);
-  std::size_t taken = input.size();
-  if (kept.size() >= room) {
-    taken = 0;
-    for (std::size_t stored = 0; stored < room; ++taken)
-      stored += model::Dropped(static_cast<unsigned char>(input[taken])) ? 0u : 1u;
-  }
   const std::vector<std::uint8_t> in = Placed(input, skew.in);
-  std::vector<std::uint8_t> out(skew.out + room + 64, Guard);
-  const kernel::Removal removal =
-      k.symbols(in.data() + skew.in, input.size(), out.data() + skew.out, room);
-  const std::string context = std::string(k.name) + " " + where + " room " + std::to_string(room);
-  ASSERT_EQ(removal.taken, taken) << context;
-  ASSERT_EQ(Text(out, skew.out, removal.kept), Printable(kept.substr(0, room))) << context;
-  ASSERT_TRUE(StoredOnly(out, skew.out, room)) << context;
+  std::vector<std::uint8_t> out(skew.out + input.size() + 64, Guard);
+  const std::size_t count = k.symbols(in.data() + skew.in, input.size(), out.data() + skew.out);
+  const std::string context = std::string(k.name) + " " + where;
+  ASSERT_EQ(Text(out, skew.out, count), Printable(kept)) << context;
+  ASSERT_TRUE(StoredOnly(out, skew.out, input.size())) << context;
 }
 
 // Find gives the place of the first byte sought, or n when there is none
@@ -311,9 +319,7 @@ void ExpectLikeTheModel(const KernelForm& k, const std::string& input, Skew skew
     ExpectCaseLikeTheModel(k, 'U', input, period, skew, where);
     ExpectCaseLikeTheModel(k, 'C', input, period, skew, where);
   }
-  for (const std::size_t room : {input.size(), input.size() / 2, std::size_t{0}, std::size_t{1},
-                                 std::size_t{15}, std::size_t{16}, std::size_t{17}})
-    ExpectRemovalLikeTheModel(k, input, room, skew, where);
+  ExpectRemovalLikeTheModel(k, input, skew, where);
 }
 
 class KernelTest : public testing::TestWithParam<KernelForm> {};
@@ -369,25 +375,47 @@ TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
     ExpectLikeTheModel(GetParam(), input, Skew{}, Printable(input));
 }
 
+// 16 bytes kept or dropped as each bit of a mask says, with every mask: the
+// vector forms pack each half by its 8 bits. The complement follows, so that
+// the second step starts wherever the first left off, then a short tail.
+TEST_P(KernelTest, RemovalPacksEveryPatternOfKeptBytes) {
+  const auto pattern = [](unsigned mask) {
+    std::string bytes;
+    for (unsigned i = 0; i < 16; ++i)
+      bytes += (mask >> i & 1) != 0 ? static_cast<char>('A' + i) : static_cast<char>(0x7F + i * 8);
+    return bytes;
+  };
+  for (unsigned mask = 0; mask <= 0xFFFF; ++mask)
+    ExpectRemovalLikeTheModel(GetParam(), pattern(mask) + pattern(~mask) + "xy\xF0", Skew{},
+                              "mask " + std::to_string(mask));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
                          [](const auto& param) { return param.param.name; });
 
 #if TEXTCONV_FAST_KERNELS
 const kernel::Form& WithSse2 = kernel::Fast;
+const kernel::Form& WithSsse3 = kernel::Ssse3;
 #else
 const kernel::Form& WithSse2 = kernel::Scalar;
+const kernel::Form& WithSsse3 = kernel::Scalar;
 #endif
 #if TEXTCONV_WIDE_KERNELS
 const kernel::Form& WithAvx2 = kernel::Avx2;
+const kernel::Form& WithAvx512 = kernel::Avx512;
 #else
-const kernel::Form& WithAvx2 = WithSse2;
+const kernel::Form& WithAvx2 = WithSsse3;
+const kernel::Form& WithAvx512 = WithSsse3;
 #endif
 
-// The SSE2 forms only where the processor reports SSE2, the AVX2 ones (on
-// x86-64) only where it reports AVX2 and the system saves its registers
-// too. The registers are those of real processors (leaf 1's ECX and EDX,
-// leaf 7's EBX, XCR0 as their systems set it), written out as numbers so
-// that a slip in a bit's place in the code cannot hide in the table.
+// The SSE2 forms only where the processor reports SSE2, the SSSE3 one where
+// it reports SSSE3 too, the AVX2 ones (on x86-64) only where it reports AVX2
+// and SSSE3 and the system saves its registers too, and the AVX-512 one only
+// where it reports all of that, POPCNT, AVX-512 F, BW, VL and VBMI2, and the
+// system saves the AVX-512 registers too. The registers are those of real
+// processors (leaf 1's ECX and EDX, leaf 7's EBX, XCR0 as their systems set
+// it, leaf 7's ECX), written out as numbers so that a slip in a bit's place
+// in the code cannot hide in the table.
 TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
   struct Report {
     const char* what;
@@ -396,34 +424,73 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
   };
   const Report reports[] = {
       {"no CPUID", {}, kernel::Scalar},
-      {"Pentium III", {0x00000000, 0x0387FBFF, 0, 0}, kernel::Scalar},
-      {"Pentium 4", {0x0000441D, 0xBFEBFBFF, 0, 0}, WithSse2},
-      {"Core 2 Duo E6600", {0x0000E3BD, 0xBFEBFBFF, 0, 0}, WithSse2},
+      {"Pentium III", {0x00000000, 0x0387FBFF, 0, 0, 0}, kernel::Scalar},
+      {"Pentium 4", {0x0000441D, 0xBFEBFBFF, 0, 0, 0}, WithSse2},
+      {"Core 2 Duo E6600", {0x0000E3BD, 0xBFEBFBFF, 0, 0, 0}, WithSsse3},
       // AVX without AVX2; Piledriver and Jaguar report BMI1 in bit 3 of
       // leaf 7, next to where AVX2 would be.
-      {"Core i7-2600K, Sandy Bridge", {0x1FBAE3FF, 0xBFEBFBFF, 0x00000000, 0x7}, WithSse2},
-      {"Core i7-3770, Ivy Bridge", {0x7FBAE3FF, 0xBFEBFBFF, 0x00000281, 0x7}, WithSse2},
-      {"FX-8350, Piledriver", {0x3E98320B, 0x178BFBFF, 0x00000008, 0x7}, WithSse2},
-      {"Athlon 5350, Jaguar", {0x3ED8220B, 0x178BFBFF, 0x00000008, 0x7}, WithSse2},
-      {"Core i7-4770, Haswell", {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x7}, WithAvx2},
+      {"Core i7-2600K, Sandy Bridge", {0x1FBAE3FF, 0xBFEBFBFF, 0x00000000, 0x7, 0}, WithSsse3},
+      {"Core i7-3770, Ivy Bridge", {0x7FBAE3FF, 0xBFEBFBFF, 0x00000281, 0x7, 0}, WithSsse3},
+      {"FX-8350, Piledriver", {0x3E98320B, 0x178BFBFF, 0x00000008, 0x7, 0}, WithSsse3},
+      {"Athlon 5350, Jaguar", {0x3ED8220B, 0x178BFBFF, 0x00000008, 0x7, 0}, WithSsse3},
+      {"Core i7-4770, Haswell", {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x7, 0}, WithAvx2},
       {"Core i7-6700K, Skylake, with MPX state",
-       {0x7FFAFBFF, 0xBFEBFBFF, 0x029C6FBF, 0x1F},
+       {0x7FFAFBFF, 0xBFEBFBFF, 0x029C6FBF, 0x1F, 0},
        WithAvx2},
-      {"Ryzen 7 3700X, Zen 2", {0x7ED8320B, 0x178BFBFF, 0x219C91A9, 0x7}, WithAvx2},
+      {"Ryzen 7 3700X, Zen 2", {0x7ED8320B, 0x178BFBFF, 0x219C91A9, 0x7, 0x00400004}, WithAvx2},
+      // AVX-512 F, BW and VL without VBMI2.
+      {"Core i9-7900X, Skylake-X",
+       {0x7FFEFBFF, 0xBFEBFBFF, 0xD39FFFFB, 0xE7, 0x00000018},
+       WithAvx2},
+      {"Core i7-1065G7, Ice Lake",
+       {0x7FFAFBBF, 0xBFEBFBFF, 0xF2BF27EF, 0xE7, 0x40405F4E},
+       WithAvx512},
+      {"Ryzen 9 7950X, Zen 4, with PKRU state",
+       {0x7EF8320B, 0x178BFBFF, 0xF1BF97A9, 0x2E7, 0x00405FCE},
+       WithAvx512},
       // XCR0 cannot be read where the system left XSAVE off (OSXSAVE, bit
       // 27, clear; XSAVE, bit 26, still set): whatever stands in its place
       // must not count.
-      {"Haswell, XSAVE off in the system", {0x77FAFBFF, 0xBFEBFBFF, 0x000027AB, 0x7}, WithSse2},
+      {"Haswell, XSAVE off in the system", {0x77FAFBFF, 0xBFEBFBFF, 0x000027AB, 0x7, 0}, WithSsse3},
+      {"Ice Lake, XSAVE off in the system",
+       {0x77FAFBBF, 0xBFEBFBFF, 0xF2BF27EF, 0xE7, 0x40405F4E},
+       WithSsse3},
       {"Haswell, the system saving only the SSE state",
-       {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x3},
-       WithSse2},
+       {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x3, 0},
+       WithSsse3},
       {"Haswell, XCR0 with the AVX state but not the SSE one, as no system sets it",
-       {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x5},
-       WithSse2},
-      {"everything but SSE2", {0xFFFFFFFF, 0xFBFFFFFF, 0xFFFFFFFF, ~0ULL}, kernel::Scalar},
-      {"everything but AVX", {0xEFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL}, WithSse2},
-      {"everything but AVX2", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFDF, ~0ULL}, WithSse2},
-      {"everything", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL}, WithAvx2},
+       {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x5, 0},
+       WithSsse3},
+      {"Ice Lake, the system saving only the AVX state",
+       {0x7FFAFBBF, 0xBFEBFBFF, 0xF2BF27EF, 0x7, 0x40405F4E},
+       WithAvx2},
+      {"Ice Lake, the mask registers not saved",
+       {0x7FFAFBBF, 0xBFEBFBFF, 0xF2BF27EF, 0xC7, 0x40405F4E},
+       WithAvx2},
+      {"Ice Lake, the upper halves of the first 16 not saved",
+       {0x7FFAFBBF, 0xBFEBFBFF, 0xF2BF27EF, 0xA7, 0x40405F4E},
+       WithAvx2},
+      {"Ice Lake, the last 16 registers not saved",
+       {0x7FFAFBBF, 0xBFEBFBFF, 0xF2BF27EF, 0x67, 0x40405F4E},
+       WithAvx2},
+      {"everything but SSE2",
+       {0xFFFFFFFF, 0xFBFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF},
+       kernel::Scalar},
+      {"everything but SSSE3", {0xFFFFFDFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF}, WithSse2},
+      {"everything but AVX", {0xEFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF}, WithSsse3},
+      {"everything but AVX2", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFDF, ~0ULL, 0xFFFFFFFF}, WithSsse3},
+      {"everything but POPCNT", {0xFF7FFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF}, WithAvx2},
+      {"everything but AVX-512 F",
+       {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFFFF, ~0ULL, 0xFFFFFFFF},
+       WithAvx2},
+      {"everything but AVX-512 BW",
+       {0xFFFFFFFF, 0xFFFFFFFF, 0xBFFFFFFF, ~0ULL, 0xFFFFFFFF},
+       WithAvx2},
+      {"everything but AVX-512 VL",
+       {0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, ~0ULL, 0xFFFFFFFF},
+       WithAvx2},
+      {"everything but VBMI2", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFBF}, WithAvx2},
+      {"everything", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF}, WithAvx512},
   };
   for (const Report& report : reports)
     EXPECT_STREQ(kernel::Choose(report.reports).name, report.form.name) << report.what;
@@ -434,6 +501,7 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
 TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
   EXPECT_NE(kernel::Fast.upper, kernel::Scalar.upper);
   EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
+  EXPECT_NE(kernel::Ssse3.symbols, kernel::Fast.symbols);
   EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
 #if defined(__i386__)
   EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
@@ -441,27 +509,22 @@ TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
 #if TEXTCONV_WIDE_KERNELS
   EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
   EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);
+  EXPECT_NE(kernel::Avx512.symbols, kernel::Avx2.symbols);
 #endif
 }
 
 // What the program runs, against the processor's answer asked another way.
 TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
   __builtin_cpu_init();
-  const char* expected = __builtin_cpu_supports("avx2")   ? WithAvx2.name
-                         : __builtin_cpu_supports("sse2") ? kernel::Fast.name
-                                                          : kernel::Scalar.name;
+  const bool avx512 = __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
+  const char* expected = avx512 && __builtin_cpu_supports("avx2") ? WithAvx512.name
+                         : __builtin_cpu_supports("avx2")         ? WithAvx2.name
+                         : __builtin_cpu_supports("ssse3")        ? kernel::Ssse3.name
+                         : __builtin_cpu_supports("sse2")         ? kernel::Fast.name
+                                                                  : kernel::Scalar.name;
   EXPECT_STREQ(kernel::Chosen.name, expected);
 }
 #endif
-
-TEST(KernelTest, LeadingDroppedStopsAtTheFirstKeptByte) {
-  const auto count = [](const std::string& text) {
-    return kernel::LeadingDropped(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  };
-  EXPECT_EQ(count(""), 0u);
-  EXPECT_EQ(count("a\xFF"), 0u);
-  EXPECT_EQ(count("\x7F\xFF\x80~\xFF"), 3u);
-  EXPECT_EQ(count("\x7F\xFF"), 2u);
-}
 
 }  // namespace

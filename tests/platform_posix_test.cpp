@@ -185,10 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProcessorIdentification, KeepsWhatTheProcessorAnswers) {
   const platform::Cpuid kept = platform::ProcessorIdentification();
   const platform::Cpuid asked = AskProcessor();
-  constexpr std::uint32_t Leaf1Ecx = kernel::OsxsaveBit | kernel::AvxBit;
+  constexpr std::uint32_t Leaf1Ecx =
+      kernel::Ssse3Bit | kernel::PopcntBit | kernel::OsxsaveBit | kernel::AvxBit;
   EXPECT_EQ(kept.leaf1Ecx & Leaf1Ecx, asked.leaf1Ecx & Leaf1Ecx);
   EXPECT_EQ(kept.leaf1Edx & kernel::Sse2Bit, asked.leaf1Edx & kernel::Sse2Bit);
-  EXPECT_EQ(kept.leaf7Ebx & kernel::Avx2Bit, asked.leaf7Ebx & kernel::Avx2Bit);
+  constexpr std::uint32_t Leaf7Ebx = kernel::Avx2Bit | kernel::Avx512Bits;
+  EXPECT_EQ(kept.leaf7Ebx & Leaf7Ebx, asked.leaf7Ebx & Leaf7Ebx);
+  EXPECT_EQ(kept.leaf7Ecx & kernel::Vbmi2Bit, asked.leaf7Ecx & kernel::Vbmi2Bit);
 }
 
 }  // namespace
