@@ -9,7 +9,7 @@ TextStream FileOut;
 // report counts them as frames.
 [[gnu::noinline]] void DoConvert(const std::string& InputFile, const std::string& OutputFile,
                                  char Flag) {
-  const CalledRoutine routine(__builtin_return_address(0));
+  const CalledRoutine routine(RETURN_PLACE());
   FileIn.Bind(InputFile);
   FileIn.OpenRead();
   FileOut.Bind(OutputFile);
@@ -44,12 +44,12 @@ template <typename Convert>
 }
 
 [[gnu::noinline, gnu::flatten]] void ConvUpper() {
-  const CalledRoutine routine(__builtin_return_address(0));
+  const CalledRoutine routine(RETURN_PLACE());
   ConvertSpans(kernel::Chosen.upper);
 }
 
 [[gnu::noinline, gnu::flatten]] void ConvCapitalize() {
-  const CalledRoutine routine(__builtin_return_address(0));
+  const CalledRoutine routine(RETURN_PLACE());
   bool Period = true;
   const auto capitalize = kernel::Chosen.capitalize;
   ConvertSpans([&Period, capitalize](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
@@ -60,7 +60,7 @@ template <typename Convert>
 // Room is asked for only once a kept byte is due, so that a full output
 // buffer is written out only when another byte goes into it.
 [[gnu::noinline, gnu::flatten]] void ConvSymbols() {
-  const CalledRoutine routine(__builtin_return_address(0));
+  const CalledRoutine routine(RETURN_PLACE());
   const auto symbols = kernel::Chosen.symbols;
   for (;;) {
     auto in = FileIn.ReadSpan();

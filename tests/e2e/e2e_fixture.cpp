@@ -89,6 +89,26 @@ bool WaitUntil(const std::function<bool()>& condition) {
   return false;
 }
 
+namespace {
+
+// Before any case: a program that cannot start here (an emulator that does
+// not run it, a loader that refuses it) fails the suite at once, with why,
+// rather than every case on its own.
+class ProgramStarts : public testing::Environment {
+ public:
+  void SetUp() override {
+    const RunResult result = RunProgram({});
+    ASSERT_EQ(result.output, Usage) << "the program under test does not start: status "
+                                    << result.status << ", standard error: " << result.error;
+  }
+};
+
+// gtest owns the environment and runs it before the first case.
+[[maybe_unused]] testing::Environment* const startCheck =
+    testing::AddGlobalTestEnvironment(new ProgramStarts);
+
+}  // namespace
+
 void EndToEnd::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "textconv-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
