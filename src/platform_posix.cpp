@@ -4,9 +4,11 @@
 // file's identity with the files this process already has open.
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "ioerrors.h"
@@ -97,12 +100,13 @@ std::optional<std::string> LinkTarget(const std::string& name) {
   return target;
 }
 
-// As many links as the kernel itself follows in one path.
+// As many links as the kernel itself follows in one path: the name given
+// and each link's target make one more name than that to judge.
 constexpr int MaxLinkHops = 40;
 
 // A dangling link is judged by the path it names, as if that were given.
 bool DirectoryMissing(std::string name) {
-  for (int hop = 0; hop < MaxLinkHops; ++hop) {
+  for (int hop = 0; hop <= MaxLinkHops; ++hop) {
     if (!ParentIsDirectory(name))
       return true;
     const std::optional<std::string> target = LinkTarget(name);
@@ -124,20 +128,50 @@ struct OpenFile {
   int fd;
   dev_t device;
   ino_t inode;
+  mode_t type;
+  dev_t storage;  // of a block device
   bool writing;
 };
 std::vector<OpenFile> OpenFiles;
 
 bool StandardClosed[3] = {false, false, false};
 
-// Only regular files hold data worth guarding: devices such as /dev/null or
-// a terminal may be used by any number of streams at once.
-bool HeldHere(const struct stat& status, bool byWriterOnly) {
-  if (!S_ISREG(status.st_mode))
+// The whole disk that holds a partition, or the device itself.
+dev_t WholeDisk(dev_t device) {
+  const std::string node =
+      "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  if (access((node + "/partition").c_str(), F_OK) != 0)
+    return device;
+  unsigned int wholeMajor = 0;
+  unsigned int wholeMinor = 0;
+  char colon = 0;
+  if (std::ifstream(node + "/../dev") >> wholeMajor >> colon >> wholeMinor)
+    return makedev(wholeMajor, wholeMinor);
+  return device;
+}
+
+// A block device's storage may be reached through another node of it, or
+// through a partition and the disk that holds it.
+bool SameStorage(dev_t one, dev_t other) {
+  return one == other || WholeDisk(one) == other || WholeDisk(other) == one;
+}
+
+// Files, pipes and disks hold data worth guarding: a FIFO read and written
+// by one run would wait for ever on itself. Devices such as /dev/null or a
+// terminal may be used by any number of streams at once.
+bool SameData(const OpenFile& file, const struct stat& status) {
+  if ((file.type & S_IFMT) != (status.st_mode & S_IFMT))
     return false;
+  if (S_ISBLK(status.st_mode))
+    return SameStorage(file.storage, status.st_rdev);
+  if (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode))
+    return file.device == status.st_dev && file.inode == status.st_ino;
+  return false;
+}
+
+bool HeldHere(const struct stat& status, bool byWriterOnly) {
   for (const OpenFile& file : OpenFiles)
-    if (file.device == status.st_dev && file.inode == status.st_ino &&
-        (file.writing || !byWriterOnly))
+    if (SameData(file, status) && (file.writing || !byWriterOnly))
       return true;
   return false;
 }
@@ -163,16 +197,40 @@ std::uint16_t Fail(int fd, std::uint16_t number) {
 
 // Emptied as a truncating open would, new modification time included. Only
 // a file with something in it is truncated: ext4 takes any truncation, even
-// of an empty file, as a cue to flush the file when it is closed.
+// of an empty file, as a cue to flush the file when it is closed. Setting
+// the modification time alone is for the file's owner; anyone who may write
+// the file may set both times to now, and a time that cannot be set at all
+// is no reason to fail the run.
 int Empty(int fd, const struct stat& status) {
   if (status.st_size > 0)
     return ftruncate(fd, 0);
-  const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-  return futimens(fd, times);
+  const timespec modifiedNow[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  if (futimens(fd, modifiedNow) != 0)
+    (void)futimens(fd, nullptr);
+  return 0;
+}
+
+// A descriptor that its opener left non-blocking, such as a standard stream,
+// is waited for when it is momentarily empty or full; false when it cannot be.
+bool AwaitReady(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  for (;;) {
+    if (poll(&ready, 1, -1) >= 0)
+      return true;
+    if (errno != EINTR)
+      return false;
+  }
+}
+
+bool Momentarily(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+bool NonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_NONBLOCK) != 0;
 }
 
 std::uint16_t Register(int fd, const struct stat& status, bool writing, platform::Handle& handle) {
-  OpenFiles.push_back({fd, status.st_dev, status.st_ino, writing});
+  OpenFiles.push_back({fd, status.st_dev, status.st_ino, status.st_mode, status.st_rdev, writing});
   handle = fd;
   return 0;
 }
@@ -231,25 +289,37 @@ std::uint16_t CreateWrite(const std::string& name, Handle& handle) {
 }
 
 std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::int32_t& received) {
+  const auto fd = static_cast<int>(handle);
   for (;;) {
-    const ssize_t count = read(static_cast<int>(handle), buffer, static_cast<std::size_t>(size));
+    const ssize_t count = read(fd, buffer, static_cast<std::size_t>(size));
     if (count >= 0) {
       received = static_cast<std::int32_t>(count);
       return 0;
     }
-    if (errno != EINTR)
-      return ErrorNumber(errno);
+    const int error = errno;
+    if (error == EINTR || (Momentarily(error) && AwaitReady(fd, POLLIN)))
+      continue;
+    return ErrorNumber(error);
   }
 }
 
 std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
-  for (;;) {
-    const ssize_t count = write(static_cast<int>(handle), buffer, static_cast<std::size_t>(size));
-    if (count >= 0)
-      return static_cast<std::int32_t>(count);
-    if (errno != EINTR)
+  const auto fd = static_cast<int>(handle);
+  std::int32_t written = 0;
+  while (written < size) {
+    const ssize_t count = write(fd, buffer + written, static_cast<std::size_t>(size - written));
+    if (count < 0) {
+      if (errno == EINTR || (Momentarily(errno) && AwaitReady(fd, POLLOUT)))
+        continue;
       return -1;
+    }
+    written += static_cast<std::int32_t>(count);
+    // Short on a descriptor that blocks is final: the disk is full, or the
+    // file at its size limit. One that does not block takes the rest later.
+    if (written < size && (count == 0 || !NonBlocking(fd) || !AwaitReady(fd, POLLOUT)))
+      break;
   }
+  return written;
 }
 
 bool ShortWriteAccepted(Handle) { return false; }

@@ -249,6 +249,12 @@ TEST_P(Failure, IsReportedWithItsMessageAndFrames) {
   fs::create_symlink("sub/t.txt", Path("sub/inner"));  // sub/sub/t.txt
   fs::create_symlink("missing.txt", Path("gone"));
   fs::create_symlink(Path("missing.txt"), Path("sub/absolute"));
+  fs::create_directories(Path("d/inner"));
+  fs::create_symlink("inner/missing.txt", Path("d/link"));  // d/inner/missing.txt
+  // As long a chain as the system follows: link40 -> ... -> link1 -> nodir/t.txt
+  fs::create_symlink("nodir/t.txt", Path("link1"));
+  for (int i = 2; i <= 40; ++i)
+    fs::create_symlink("link" + std::to_string(i - 1), Path("link" + std::to_string(i)));
   ExpectFailure(Run(GetParam().arguments), GetParam().message, GetParam().frames);
   EXPECT_EQ(Get("in.txt"), input);
 }
@@ -317,6 +323,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "EInOutError: Invalid filename",
                     2,
                     FailureCase::LinuxOnly},
+        FailureCase{"LongestChainIntoAMissingDirectoryAsInput",
+                    {"link40", "out.txt", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    FailureCase::LinuxOnly},
+        FailureCase{"LongestChainIntoAMissingDirectoryAsOutput",
+                    {"in.txt", "link40", "-U"},
+                    "EInOutError: Invalid filename",
+                    2,
+                    FailureCase::LinuxOnly},
+        FailureCase{"LinkIntoASubdirectoryToAMissingFile",
+                    {"d/link", "out.txt", "-U"},
+                    "EInOutError: File not found",
+                    2},
         FailureCase{
             "LinkToAMissingFile", {"gone", "out.txt", "-U"}, "EInOutError: File not found", 2},
         FailureCase{"AbsoluteLinkToAMissingFile",

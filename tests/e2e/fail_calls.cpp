@@ -1,10 +1,10 @@
 // Test helper, preloaded into the program under test, that makes its calls
 // fail the way a file system or the kernel could. FAIL_CALL names the call
-// and FAIL_ERRNO the error: "open" and "read" fail for the file opened under
-// the name FAIL_PATH, exactly as written; "flock" fails for every file, as
-// on a file system without locks. "inode" makes fstat of the file opened as
-// FAIL_PATH report the inode number of the file named FAIL_INODE_OF, its
-// device unchanged.
+// and FAIL_ERRNO the error: "open", "read" and "write" fail for the file
+// opened under the name FAIL_PATH, exactly as written, and only the first
+// FAIL_COUNT times where that is set (as a signal interrupts one call); "flock" fails for every
+// file, as on a file system without locks. "inode" makes fstat of the file opened as FAIL_PATH
+// report the inode number of the file named FAIL_INODE_OF, its device unchanged.
 
 // Built with the program's own flags, so that each hook below takes the call
 // the program makes, under the C library's name for it in that ABI: 64-bit
@@ -34,6 +34,17 @@ bool Failing(const char* call) {
 bool NamesFailingFile(const char* path) {
   const char* failing = std::getenv("FAIL_PATH");
   return failing != nullptr && std::strcmp(failing, path) == 0;
+}
+
+// The call to fail is made now, and counts against FAIL_COUNT.
+bool FailingNow(const char* call) {
+  static long left =
+      std::getenv("FAIL_COUNT") != nullptr ? std::atol(std::getenv("FAIL_COUNT")) : -1;
+  if (!Failing(call) || left == 0)
+    return false;
+  if (left > 0)
+    --left;
+  return true;
 }
 
 int Fail() {
@@ -66,7 +77,7 @@ int Open(const char* path, int flags, va_list rest) {
   const bool createsFile = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
   const mode_t mode = createsFile ? va_arg(rest, mode_t) : 0;
   const bool failingFile = NamesFailingFile(path);
-  if (failingFile && Failing("open"))
+  if (failingFile && FailingNow("open"))
     return Fail();
   const int fd = Next<OpenFunction>(OpenName)(path, flags, mode);
   if (failingFile && fd >= 0)
@@ -87,9 +98,15 @@ int open(const char* path, int flags, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
-  if (fd == failingDescriptor && Failing("read"))
+  if (fd == failingDescriptor && FailingNow("read"))
     return Fail();
   return Next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+  if (fd == failingDescriptor && FailingNow("write"))
+    return Fail();
+  return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buffer, size);
 }
 
 int fstat(int fd, struct stat* status) {

@@ -1,6 +1,7 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -90,6 +91,7 @@ std::vector<std::string> Words(const std::string& command) {
     setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
   }
   dup2(errorWrite, 2);
+  for (const RunOptions::Stream& stream : options.streams) dup2(stream.test, stream.program);
   close_range(3, ~0U, 0);  // the program gets no descriptor of the test's
   if (options.closeInput)
     close(0);
@@ -97,6 +99,10 @@ std::vector<std::string> Words(const std::string& command) {
     close(1);
   if (options.closeError)
     close(2);
+
+  if (options.switchUser && (setgroups(options.groups.size(), options.groups.data()) != 0 ||
+                             setgid(options.group) != 0 || setuid(options.user) != 0))
+    _exit(126);
 
   std::vector<std::string> words;
   if (const char* runner = std::getenv("TEXTCONV_RUNNER"))

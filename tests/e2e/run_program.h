@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -24,6 +25,18 @@ struct RunOptions {
   bool closeInput = false;               // start with the descriptor closed
   bool closeOutput = false;
   bool closeError = false;
+  // Descriptors of the test's that become the program's standard streams,
+  // in place of those above: a pipe the test made non-blocking, say.
+  struct Stream {
+    int test;
+    int program;  // 0 to 2
+  };
+  std::vector<Stream> streams;
+  // Run as this user, group and supplementary groups (a test run as root).
+  uid_t user = 0;
+  gid_t group = 0;
+  std::vector<gid_t> groups;
+  bool switchUser = false;
 };
 
 struct RunResult {
