@@ -335,6 +335,22 @@ TEST_P(KernelTest, EveryByteAtEveryAlignmentAndLength) {
   }
 }
 
+// With two of the byte sought close together, the first one counts, in every
+// 16-byte step and behind the 64-byte ones.
+TEST_P(KernelTest, FindStopsAtTheFirstOfTwo) {
+  constexpr std::size_t Length = 96;
+  for (std::size_t first = 0; first < Length; ++first)
+    for (std::size_t second = first + 1; second < std::min(first + 17, Length); ++second) {
+      for (const char sought : {'\x1A', '\0', '\xFF'}) {
+        std::string input(Length, 'a');
+        input[first] = input[second] = sought;
+        for (const std::size_t skew : {std::size_t{0}, std::size_t{7}})
+          ExpectFindLikeTheModel(GetParam(), input, Skew{skew, 0},
+                                 "at " + std::to_string(first) + " and " + std::to_string(second));
+      }
+    }
+}
+
 // Where the fast forms split the text: the state of a sentence must cross
 // every step of 16, 32 or 64 bytes, whatever lies between the mark and the
 // letter.
@@ -369,13 +385,10 @@ const kernel::Form& WithAvx2 = WithSse2;
 
 // The SSE2 forms only where the processor reports SSE2, the AVX2 ones (on
 // x86-64) only where it reports AVX2 and the system saves its registers
-// too, whatever else it reports or leaves out.
+// too. The registers are those of real processors (leaf 1's ECX and EDX,
+// leaf 7's EBX, XCR0 as their systems set it), written out as numbers so
+// that a slip in a bit's place in the code cannot hide in the table.
 TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
-  using kernel::Avx2Bit;
-  using kernel::AvxBit;
-  using kernel::OsxsaveBit;
-  using kernel::Sse2Bit;
-  constexpr std::uint32_t AvxSaved = OsxsaveBit | AvxBit;
   struct Report {
     const char* what;
     kernel::Processor reports;
@@ -383,18 +396,34 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
   };
   const Report reports[] = {
       {"no CPUID", {}, kernel::Scalar},
-      {"a Pentium III", {0x00000000, 0x0387FBFF, 0, 0}, kernel::Scalar},
-      {"a Pentium 4", {0x0000441D, 0xBFEBFBFF, 0, 0}, WithSse2},
-      {"everything but SSE2", {~0U, ~Sse2Bit, ~0U, ~0ULL}, kernel::Scalar},
-      {"SSE2 alone", {0, Sse2Bit, 0, 0}, WithSse2},
-      {"AVX2", {AvxSaved, Sse2Bit, Avx2Bit, 0x7}, WithAvx2},
-      {"AVX2, with only the wide state saved", {AvxSaved, Sse2Bit, Avx2Bit, 0x6}, WithAvx2},
-      {"AVX2, the wide registers not saved", {AvxSaved, Sse2Bit, Avx2Bit, 0x3}, WithSse2},
-      {"AVX2, XSAVE off", {AvxBit, Sse2Bit, Avx2Bit, 0x7}, WithSse2},
-      {"AVX2 without AVX", {OsxsaveBit, Sse2Bit, Avx2Bit, 0x7}, WithSse2},
-      {"AVX without AVX2", {AvxSaved, Sse2Bit, ~Avx2Bit, 0x7}, WithSse2},
-      {"AVX2 without SSE2", {AvxSaved, ~Sse2Bit, Avx2Bit, 0x7}, kernel::Scalar},
-      {"everything", {~0U, ~0U, ~0U, ~0ULL}, WithAvx2},
+      {"Pentium III", {0x00000000, 0x0387FBFF, 0, 0}, kernel::Scalar},
+      {"Pentium 4", {0x0000441D, 0xBFEBFBFF, 0, 0}, WithSse2},
+      {"Core 2 Duo E6600", {0x0000E3BD, 0xBFEBFBFF, 0, 0}, WithSse2},
+      // AVX without AVX2; Piledriver and Jaguar report BMI1 in bit 3 of
+      // leaf 7, next to where AVX2 would be.
+      {"Core i7-2600K, Sandy Bridge", {0x1FBAE3FF, 0xBFEBFBFF, 0x00000000, 0x7}, WithSse2},
+      {"Core i7-3770, Ivy Bridge", {0x7FBAE3FF, 0xBFEBFBFF, 0x00000281, 0x7}, WithSse2},
+      {"FX-8350, Piledriver", {0x3E98320B, 0x178BFBFF, 0x00000008, 0x7}, WithSse2},
+      {"Athlon 5350, Jaguar", {0x3ED8220B, 0x178BFBFF, 0x00000008, 0x7}, WithSse2},
+      {"Core i7-4770, Haswell", {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x7}, WithAvx2},
+      {"Core i7-6700K, Skylake, with MPX state",
+       {0x7FFAFBFF, 0xBFEBFBFF, 0x029C6FBF, 0x1F},
+       WithAvx2},
+      {"Ryzen 7 3700X, Zen 2", {0x7ED8320B, 0x178BFBFF, 0x219C91A9, 0x7}, WithAvx2},
+      // XCR0 cannot be read where the system left XSAVE off (OSXSAVE, bit
+      // 27, clear; XSAVE, bit 26, still set): whatever stands in its place
+      // must not count.
+      {"Haswell, XSAVE off in the system", {0x77FAFBFF, 0xBFEBFBFF, 0x000027AB, 0x7}, WithSse2},
+      {"Haswell, the system saving only the SSE state",
+       {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x3},
+       WithSse2},
+      {"Haswell, XCR0 with the AVX state but not the SSE one, as no system sets it",
+       {0x7FFAFBFF, 0xBFEBFBFF, 0x000027AB, 0x5},
+       WithSse2},
+      {"everything but SSE2", {0xFFFFFFFF, 0xFBFFFFFF, 0xFFFFFFFF, ~0ULL}, kernel::Scalar},
+      {"everything but AVX", {0xEFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL}, WithSse2},
+      {"everything but AVX2", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFDF, ~0ULL}, WithSse2},
+      {"everything", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL}, WithAvx2},
   };
   for (const Report& report : reports)
     EXPECT_STREQ(kernel::Choose(report.reports).name, report.form.name) << report.what;

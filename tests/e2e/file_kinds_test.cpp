@@ -246,6 +246,8 @@ TEST_F(FileKinds, FifoAsTheOutputAloneIsWritten) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   Put("in.txt", "abc");
   const int reader = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // The assertion leaves only when there is no descriptor to close.
+  // cppcheck-suppress resourceLeak
   ASSERT_GE(reader, 0);
   RunOptions options;
   options.arguments = {"in.txt", "fifo", "-U"};
