@@ -122,9 +122,10 @@ std::vector<std::string> Words(const std::string& command) {
 
 using Clock = std::chrono::steady_clock;
 
-// Every run ends on its own well within this, the 4 GiB input under the
-// slowest emulator too; one that takes longer is stuck, and is ended.
-constexpr auto Patience = std::chrono::minutes(5);
+// Every run ends on its own well within this: the longest, the 4 GiB
+// input, takes eight minutes under the slowest emulator here (sparc64). One
+// that takes longer is stuck, and is ended.
+constexpr auto Patience = std::chrono::minutes(15);
 
 // False once the deadline has passed with nothing to read from fd; true as
 // soon as there is, or its writers are gone, or polling itself failed (the
