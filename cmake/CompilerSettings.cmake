@@ -7,12 +7,16 @@ function(textconv_settings target)
   set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ${TEXTCONV_IPO})
 endfunction()
 
-# The hardening Debian checks a package's programs for: fortified C library
-# calls, and relocations bound at start and then made read-only. The
-# sanitizer builds turn it off, as the sanitizers do not see through the
-# fortified calls; so does the Windows build, whose fortified calls would need
-# another runtime library, and whose linker has no such relocation options.
-option(TEXTCONV_HARDENING "Fortify C library calls and bind relocations at start (Linux)" ON)
+# The hardening of Debian's own packages (dpkg-buildflags with
+# hardening=+all): a canary on the stack of every function with an array or a
+# local whose address is taken, fortified C library calls, format strings
+# checked, a program that loads at a random address, and relocations bound at
+# start and then made read-only. The package's build gets the same flags again
+# from dpkg-buildflags. The sanitizer builds turn it off, as the sanitizers do
+# not see through the fortified calls; so does the Windows build, whose
+# fortified calls and canary would need another runtime library, and whose
+# linker has no such relocation options.
+option(TEXTCONV_HARDENING "Build with Debian's hardening flags (Linux)" ON)
 
 function(textconv_hardening target)
   if(NOT TEXTCONV_HARDENING OR WIN32)
@@ -20,11 +24,11 @@ function(textconv_hardening target)
   endif()
   # Fortification needs optimisation. A compiler may define it already, in
   # another level: -U first keeps the build free of redefinition warnings.
-  target_compile_options(${target} PRIVATE
-    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat -Werror=format-security
+    -fPIE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
-    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+    target_link_options(${target} PRIVATE -pie LINKER:-z,relro LINKER:-z,now)
   endif()
 endfunction()
 

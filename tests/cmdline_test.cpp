@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{{"-U", "in.txt"}, false, "in.txt", "", 'U'},
         ScanCase{{"-u", "in.txt", "out.txt"}, false, "in.txt", "out.txt", 'u'},
         ScanCase{{"-X", "in.txt", "out.txt"}, false, "in.txt", "out.txt", 'X'},
+        // -Ū in UTF-8: its second byte is a lead byte, no letter
+        ScanCase{{"-\xC5\xAA", "in.txt", "out.txt"}, false, "in.txt", "out.txt", '\xC5'},
         ScanCase{{"-", "in.txt", "out.txt"}, false, "in.txt", "out.txt", '\0'},
         ScanCase{{"-C", "-U", "in.txt", "out.txt"}, true, "in.txt", "out.txt", 'U'},
         ScanCase{{"-U", "in.txt", "-", "out.txt"}, false, "in.txt", "out.txt", '\0'},
@@ -105,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"t \"a\"\"b c\"", {"ab c"}}, SplitCase{"t \"\"\"a b\"", {"a b"}},
                     SplitCase{"t \"open ended", {"open ended"}},
                     SplitCase{"t a\\\"b c", {"a\\b c"}},
-                    SplitCase{"t caf\xE9 \xFF", {"caf\xE9", "\xFF"}}));
+                    SplitCase{"t caf\xE9 \xFF", {"caf\xE9", "\xFF"}},
+                    // UTF-8 puts no byte below 0x80 inside a character: a
+                    // fullwidth quote (U+FF02) and an ideographic space
+                    // (U+3000) neither quote nor separate
+                    SplitCase{"t \"x\xEF\xBC\x82 y\" a\xE3\x80\x80z",
+                              {"x\xEF\xBC\x82 y", "a\xE3\x80\x80z"}}));
 
 }  // namespace

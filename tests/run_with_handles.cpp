@@ -10,10 +10,15 @@
 // line has come on the helper's own standard input. A program still running after
 // 30 seconds is ended, and the status is then 124; 125 is the helper's own
 // failure.
+//
+// The program is started as Windows starts it from a console: CreateProcessW,
+// with the words as one UTF-16 command line, so that a name outside the
+// ANSI code page reaches it exactly. The helper takes its own words wide too.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -46,33 +51,42 @@ HANDLE EndedPipe() {
   return result;
 }
 
-HANDLE Chosen(const char* choice, DWORD own) {
-  if (std::strcmp(choice, "none") == 0)
+HANDLE Chosen(const wchar_t* choice, DWORD own) {
+  if (std::wcscmp(choice, L"none") == 0)
     return nullptr;
-  if (std::strcmp(choice, "ended") == 0)
+  if (std::wcscmp(choice, L"ended") == 0)
     return EndedPipe();
-  if (std::strcmp(choice, "own") == 0)
+  if (std::wcscmp(choice, L"own") == 0)
     return Inheritable(GetStdHandle(own));
-  std::fprintf(stderr, "run_with_handles: unknown handle choice %s\n", choice);
+  std::fprintf(stderr, "run_with_handles: unknown handle choice %ls\n", choice);
   std::exit(HelperFailed);
 }
 
 // Quoted whole: the program under test splits at blanks outside quotes.
-std::string CommandLine(char** words, int count) {
-  std::string line;
+std::wstring CommandLine(wchar_t** words, int count) {
+  std::wstring line;
   for (int i = 0; i < count; ++i) {
     if (i > 0)
-      line += ' ';
-    line += '"';
+      line += L' ';
+    line += L'"';
     line += words[i];
-    line += '"';
+    line += L'"';
   }
   return line;
 }
 
-HANDLE CreateServer(const char* name) {
-  const std::string path = std::string("\\\\.\\pipe\\") + name;
-  const HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+// The text the server writes, as UTF-8 bytes.
+std::string Utf8(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+  bytes.pop_back();  // the closing NUL
+  return bytes;
+}
+
+HANDLE CreateServer(const wchar_t* name) {
+  const std::wstring path = std::wstring(L"\\\\.\\pipe\\") + name;
+  const HANDLE pipe = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
                                        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE)
     Fail("CreateNamedPipe");
@@ -96,13 +110,13 @@ bool Connected(HANDLE pipe, OVERLAPPED& overlapped, HANDLE process) {
 
 // Writes the text to the first client and goes away, when told to if held:
 // after the text, the client finds the pipe broken.
-void Serve(HANDLE pipe, const char* text, bool held, HANDLE process) {
+void Serve(HANDLE pipe, const std::string& text, bool held, HANDLE process) {
   OVERLAPPED overlapped{};
   overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (Connected(pipe, overlapped, process)) {
-    const DWORD size = static_cast<DWORD>(std::strlen(text));
+    const DWORD size = static_cast<DWORD>(text.size());
     DWORD written = 0;
-    if ((!WriteFile(pipe, text, size, nullptr, &overlapped) &&
+    if ((!WriteFile(pipe, text.data(), size, nullptr, &overlapped) &&
          GetLastError() != ERROR_IO_PENDING) ||
         !GetOverlappedResult(pipe, &overlapped, &written, TRUE) || written != size)
       Fail("WriteFile");
@@ -128,14 +142,14 @@ int Wait(const PROCESS_INFORMATION& process) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
   int first = 1;
   HANDLE server = INVALID_HANDLE_VALUE;
-  const char* text = nullptr;
-  const bool held = argc > 3 && std::strcmp(argv[1], "serve-held") == 0;
-  if (argc > 3 && (held || std::strcmp(argv[1], "serve") == 0)) {
+  std::string text;
+  const bool held = argc > 3 && std::wcscmp(argv[1], L"serve-held") == 0;
+  if (argc > 3 && (held || std::wcscmp(argv[1], L"serve") == 0)) {
     server = CreateServer(argv[2]);
-    text = argv[3];
+    text = Utf8(argv[3]);
     first = 4;
   }
   if (argc - first < 4) {
@@ -144,15 +158,15 @@ int main(int argc, char** argv) {
         stderr);
     return HelperFailed;
   }
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = Chosen(argv[first], STD_INPUT_HANDLE);
   startup.hStdOutput = Chosen(argv[first + 1], STD_OUTPUT_HANDLE);
   startup.hStdError = Chosen(argv[first + 2], STD_ERROR_HANDLE);
-  std::string line = CommandLine(argv + first + 3, argc - first - 3);
+  std::wstring line = CommandLine(argv + first + 3, argc - first - 3);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process))
     Fail("CreateProcess");
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})

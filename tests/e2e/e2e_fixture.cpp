@@ -81,6 +81,12 @@ RunOptions FailingCall(const std::string& call, int error, const std::string& pa
   return options;
 }
 
+bool ClosedStreamsStayClosed() {
+  static const bool stayClosed =
+      std::system("exec 0<&- /bin/sh -c 'test ! -e /proc/self/fd/0'") == 0;
+  return stayClosed;
+}
+
 bool WaitUntil(const std::function<bool()>& condition) {
   for (int i = 0; i < 3000; ++i) {
     if (condition())

@@ -40,6 +40,13 @@ RunOptions FailingCall(const std::string& call, int error, const std::string& pa
 // this way still ends that run (Finish) when it gives up.
 bool WaitUntil(const std::function<bool()>& condition);
 
+// False when a library preloaded into every program opens a file as it
+// starts, as faketime's does: that file takes the lowest free descriptor,
+// so a standard stream closed for the program is open again once it runs.
+bool ClosedStreamsStayClosed();
+inline constexpr const char* kPreloadTakesClosedStreams =
+    "a preloaded library (faketime's, say) opens a file in the closed stream's descriptor";
+
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override;

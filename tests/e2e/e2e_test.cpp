@@ -128,12 +128,15 @@ TEST_P(ExistingOutput, TakesTheRunsModificationTime) {
   Put("out.txt", c.before);
   const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001
   ASSERT_EQ(utimensat(AT_FDCWD, Path("out.txt").c_str(), old, 0), 0);
-  const time_t start = time(nullptr);
+  // The file system's clock, which a faked one (faketime's) does not move.
+  Put("before-the-run", "");
   const RunResult result = Run({"in.txt", "out.txt", "-U"});
   EXPECT_EQ(result.status, 0) << result.error;
-  struct stat status {};
+  struct stat before {
+  }, status{};
+  ASSERT_EQ(stat(Path("before-the-run").c_str(), &before), 0);
   ASSERT_EQ(stat(Path("out.txt").c_str(), &status), 0);
-  EXPECT_GE(status.st_mtime, start - 1);  // file times lag the clock by a tick
+  EXPECT_GE(status.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(Get("out.txt"), model::Converted(c.input, 'U'));
 }
 
@@ -642,6 +645,8 @@ TEST_P(StandardStreams, FailInTheMainRoutine) {
   if (OnWindows() &&
       (c.closeInput || c.closeOutput || c.closeError || c.readerGone || c.inputWriteOnly))
     GTEST_SKIP() << "closed descriptors are Linux's";
+  if ((c.closeInput || c.closeOutput || c.closeError) && !ClosedStreamsStayClosed())
+    GTEST_SKIP() << kPreloadTakesClosedStreams;
   Put("in.txt", std::string(300, 'x'));
   RunOptions options;
   options.closeInput = c.closeInput;
@@ -700,6 +705,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EndToEnd, SuccessfulRunWithClosedOutputPrintsNothingAndSucceeds) {
   if (OnWindows())
     GTEST_SKIP() << "closed descriptors are Linux's";
+  if (!ClosedStreamsStayClosed())
+    GTEST_SKIP() << kPreloadTakesClosedStreams;
   Put("in.txt", "abc");
   RunOptions options;
   options.closeOutput = true;
@@ -723,6 +730,8 @@ class ClosedStreamNamedAsOutput : public EndToEnd,
 TEST_P(ClosedStreamNamedAsOutput, ConvertsIntoThePlaceholder) {
   if (OnWindows())
     GTEST_SKIP() << "closed descriptors are Linux's";
+  if (!ClosedStreamsStayClosed())
+    GTEST_SKIP() << kPreloadTakesClosedStreams;
   const NamedStreamCase& c = GetParam();
   Put("in.txt", "abc");
   RunOptions options;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -211,11 +212,22 @@ TEST_P(FifoTwice, IsRefusedUnderAnyOfItsNames) {
   const RunningProgram program = StartProgram(options);
   if (both >= 0)
     close(both);
-  // The input is opened once a writer comes: this one, as soon as it can.
+  // The input is opened once a writer comes: this one, as soon as it can. A
+  // run that holds the FIFO as its standard input needs none, and may have
+  // ended before; then there is no reader left for this writer to meet.
   int writer = -1;
-  WaitUntil([&] { return (writer = open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+  WaitUntil([&] {
+    writer = open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0 || !StillRunning(program);
+  });
   if (writer >= 0) {
-    EXPECT_EQ(write(writer, "abc", 3), 3);
+    // The program may have refused the run and closed its end already: the
+    // write then fails, without the signal that would end the test.
+    const auto previous = signal(SIGPIPE, SIG_IGN);
+    const ssize_t written = write(writer, "abc", 3);
+    const int error = errno;
+    signal(SIGPIPE, previous);
+    EXPECT_TRUE(written == 3 || error == EPIPE) << std::strerror(error);
     close(writer);
   }
   ExpectFailure(FinishWithin(program, "the FIFO named twice"), "EInOutError: Access denied", 2);

@@ -1,12 +1,15 @@
 // What a Windows run meets when the process that starts it chooses its
-// standard handles, or serves its input through a named pipe. A helper
-// process (run_with_handles) starts the program and ends with its status.
+// standard handles, serves its input through a named pipe, or names files
+// outside the ANSI code page. A helper process (run_with_handles) starts the
+// program with a UTF-16 command line and ends with its status.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "byte_model.h"
@@ -131,6 +134,123 @@ TEST_F(WindowsStart, OutputCanBeReadDuringTheConversion) {
   const RunResult result = Finish(run);
   EXPECT_EQ(result.status, 0) << result.error;
   EXPECT_EQ(Get("out.txt"), std::string(600, 'R'));
+}
+
+using Files = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+struct NameCase {
+  std::string name;
+  Files before;
+  std::vector<std::string> arguments;
+  std::string message;  // the report's class line; empty: no report
+  std::string output;   // on standard output
+  Files after;          // each file's bytes afterwards; nothing: it is not there
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedNames : public WindowsStart, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(TypedNames, NameExactlyTheirFiles) {
+  const NameCase& c = GetParam();
+  for (const auto& [name, bytes] : c.before) Put(name, *bytes);
+  const RunResult result = Start({"own", "own", "own"}, c.arguments);
+  if (c.message.empty()) {
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.error, "");
+  } else {
+    ExpectFailure(result, c.message, 2);
+  }
+  for (const auto& [name, bytes] : c.after) {
+    if (bytes)
+      EXPECT_EQ(Get(name), *bytes) << name;
+    else
+      EXPECT_FALSE(Exists(Path(name))) << name;
+  }
+}
+
+const std::string Text = "some text. more text\r\n";
+const std::string Upper = model::Converted(Text, 'U');
+
+// The first rows are names that the ANSI code page (1252 under Wine) turns
+// into look-alikes, each of which named another file, or moved an argument's
+// bounds, or the mode.
+INSTANTIATE_TEST_SUITE_P(
+    Unicode, TypedNames,
+    testing::Values(NameCase{"OutputWithALookAlike",
+                             {{"in.txt", Text}, {"ba.txt", "other data"}},
+                             {"in.txt", "b\u0101.txt", "-U"},
+                             "",
+                             "",
+                             {{"ba.txt", "other data"}, {"b\u0101.txt", Upper}}},
+                    NameCase{"InputWithALookAlike",
+                             {{"in.txt", Text}},
+                             {"i\u0144.txt", "out.txt", "-U"},
+                             "EInOutError: File not found",
+                             "",
+                             {{"in.txt", Text}, {"out.txt", std::nullopt}}},
+                    // U+FF02, a fullwidth quote, inside the quotes the helper puts round each word
+                    NameCase{"FullwidthQuoteInAQuotedName",
+                             {{"in.txt", Text}},
+                             {"in.txt", "x\uFF02 y.txt", "-U"},
+                             "",
+                             "",
+                             {{"x\uFF02 y.txt", Upper}}},
+                    NameCase{"ModeWithALookAlike",
+                             {{"in.txt", Text}},
+                             {"in.txt", "out.txt", "-\u016A"},
+                             "",
+                             Usage,
+                             {{"out.txt", std::nullopt}}},
+                    NameCase{"OutsideTheBasicPlane",
+                             {{"\U0001F600.txt", Text}},
+                             {"\U0001F600.txt", "\U0001F389.txt", "-C"},
+                             "",
+                             "",
+                             {{"\U0001F389.txt", model::Converted(Text, 'C')}}},
+                    NameCase{"Cjk",
+                             {{"\u6F22\u5B57.txt", Text}},
+                             {"\u6F22\u5B57.txt", "\u51FA\u529B.txt", "-R"},
+                             "",
+                             "",
+                             {{"\u51FA\u529B.txt", model::Converted(Text, 'R')}}},
+                    // Windows names ignore case beyond ASCII too: one file, so the
+                    // output would be the input
+                    NameCase{"TwoSpellingsOfOneFile",
+                             {{"\u00C4.txt", Text}},
+                             {"\u00C4.txt", "\u00E4.txt", "-U"},
+                             "EInOutError: Access denied",
+                             "",
+                             {{"\u00C4.txt", Text}, {"\u00E4.txt", std::nullopt}}}),
+    [](const auto& param) { return param.param.name; });
+
+// U+2236, a ratio sign, is no colon: the name is a file here, not one at the
+// root of drive C (which Wine keeps in its prefix, shared by every test).
+TEST_F(WindowsStart, RatioSignNamesNoDrive) {
+  Put("in.txt", Text);
+  const std::string file = std::filesystem::path(dir).filename().string() + ".txt";
+  const RunResult result = Start({"own", "own", "own"}, {"in.txt", "c\u2236" + file, "-U"});
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(Get("c\u2236" + file), Upper);
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr) << "the tests' Wine prefix";
+  EXPECT_FALSE(Exists(std::string(prefix) + "/drive_c/" + file));
+}
+
+// More than 260 characters from the current folder on: Wine, as Windows with
+// long paths allowed, takes the whole name.
+TEST_F(WindowsStart, NamesPastMaxPathWork) {
+  std::string folder = ".";
+  for (char letter = 'a'; letter < 'f'; ++letter) {
+    folder += "/" + std::string(60, letter);
+    std::filesystem::create_directory(Path(folder));
+  }
+  Put(folder + "/in.txt", Text);
+  const RunResult result =
+      Start({"own", "own", "own"}, {folder + "/in.txt", folder + "/out.txt", "-U"});
+  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(Get(folder + "/out.txt"), Upper);
 }
 
 }  // namespace
