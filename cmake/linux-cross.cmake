@@ -2,6 +2,8 @@
 # (g++-<triple>); what is built runs here under qemu-user, which takes the
 # target's own libraries from /usr/<triple>. Each target's toolchain file
 # names its triple and qemu's name for the processor, then includes this.
+include(${CMAKE_CURRENT_LIST_DIR}/CrossCompiler.cmake)
+textconv_require_compiler(${TEXTCONV_TRIPLE}-g++ g++-${TEXTCONV_TRIPLE})
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${TEXTCONV_PROCESSOR})
 set(CMAKE_C_COMPILER ${TEXTCONV_TRIPLE}-gcc)

@@ -1,6 +1,8 @@
 # Cross-build for 32-bit Windows with Debian's mingw-w64 (g++-mingw-w64-i686);
 # what is built runs here under Wine. The posix thread model is the one that
 # GoogleTest builds with; linked statically, it adds no DLL.
+include(${CMAKE_CURRENT_LIST_DIR}/CrossCompiler.cmake)
+textconv_require_compiler(i686-w64-mingw32-g++-posix g++-mingw-w64-i686)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

@@ -13,7 +13,7 @@ TextStream FileOut;
 // report counts them as frames.
 [[gnu::noinline]] void DoConvert(const std::string& InputFile, const std::string& OutputFile,
                                  char Flag) {
-  const CalledRoutine routine(__builtin_return_address(0));
+  const CalledRoutine routine(RETURN_PLACE());
   FileIn.Bind(InputFile);
   FileIn.OpenRead();
   FileOut.Bind(OutputFile);
@@ -48,12 +48,12 @@ template <typename Convert>
 }
 
 [[gnu::noinline, gnu::flatten]] void ConvUpper() {
-  const CalledRoutine routine(__builtin_return_address(0));
+  const CalledRoutine routine(RETURN_PLACE());
   ConvertSpans(kernel::Chosen.upper);
 }
 
 [[gnu::noinline, gnu::flatten]] void ConvCapitalize() {
-  const CalledRoutine routine(__builtin_return_address(0));
+  const CalledRoutine routine(RETURN_PLACE());
   bool Period = true;
   const auto capitalize = kernel::Chosen.capitalize;
   ConvertSpans([&Period, capitalize](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
@@ -86,7 +86,7 @@ void CopyKept(std::uint8_t* to, std::size_t room, const std::uint8_t* from, std:
 // another byte goes into it. The staging area has a piece of 16 to spare
 // for the copy.
 [[gnu::noinline, gnu::flatten]] void ConvSymbols() {
-  const CalledRoutine routine(__builtin_return_address(0));
+  const CalledRoutine routine(RETURN_PLACE());
   const auto symbols = kernel::Chosen.symbols;
   alignas(64) std::array<std::uint8_t, BufferSize + 16> staged;
   for (;;) {

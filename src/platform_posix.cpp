@@ -3,6 +3,7 @@
 // between processes and, for file systems without locks, by comparing the
 // file's identity with the files this process already has open.
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -29,8 +30,6 @@
 
 #include "ioerrors.h"
 #include "platform.h"
-
-extern "C" char __executable_start[];  // set by the linker: where the image is loaded
 
 namespace {
 
@@ -351,10 +350,20 @@ Cpuid ProcessorIdentification() noexcept {
 // The program runs one thread only.
 void EndProcess(int status) { std::exit(status); }  // NOLINT(concurrency-mt-unsafe)
 
+// The address as the program's file gives it, which is what addr2line
+// takes: less the distance the loader moved the program, which is its load
+// address when it is position-independent (its places then fit the report's
+// 8 digits) and 0 when it is built to run where the file says. The first
+// object dl_iterate_phdr visits is the program itself.
 std::uintptr_t ReportedAddress(std::uintptr_t address) {
-  // An offset from the load address fits the report's 8 digits and is what
-  // addr2line takes for a position-independent executable.
-  return address - reinterpret_cast<std::uintptr_t>(__executable_start);
+  std::uintptr_t moved = 0;
+  (void)dl_iterate_phdr(
+      [](dl_phdr_info* program, std::size_t, void* distance) {
+        *static_cast<std::uintptr_t*>(distance) = program->dlpi_addr;
+        return 1;
+      },
+      &moved);
+  return address - moved;
 }
 
 }  // namespace platform

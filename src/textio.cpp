@@ -43,7 +43,7 @@ CalledRoutine::~CalledRoutine() { --CallerCount; }
   throw error;
 }
 
-void RaiseIoErrorHere(std::uint16_t number) { RaiseIoError(number, __builtin_return_address(0)); }
+void RaiseIoErrorHere(std::uint16_t number) { RaiseIoError(number, RETURN_PLACE()); }
 
 void StartStandardStreams() {
   platform::Start();
@@ -87,11 +87,11 @@ std::uint16_t TextStream::Open(State state) {
   return error;
 }
 
-void TextStream::OpenRead() { RaiseIf(Open(State::Reading), __builtin_return_address(0)); }
+void TextStream::OpenRead() { RaiseIf(Open(State::Reading), RETURN_PLACE()); }
 
-void TextStream::Create() { RaiseIf(Open(State::Writing), __builtin_return_address(0)); }
+void TextStream::Create() { RaiseIf(Open(State::Writing), RETURN_PLACE()); }
 
-void TextStream::Close() { RaiseIf(CloseStream(), __builtin_return_address(0)); }
+void TextStream::Close() { RaiseIf(CloseStream(), RETURN_PLACE()); }
 
 std::uint16_t TextStream::CloseStream() {
   if (state_ == State::Closed)
@@ -169,12 +169,12 @@ bool TextStream::Stopped() const {
 }
 
 bool TextStream::AtEnd() {
-  RaiseIf(Fetch(), __builtin_return_address(0));
+  RaiseIf(Fetch(), RETURN_PLACE());
   return Stopped();
 }
 
 std::uint8_t TextStream::ReadByte() {
-  RaiseIf(Fetch(), __builtin_return_address(0));
+  RaiseIf(Fetch(), RETURN_PLACE());
   if (position_ == fill_)
     return CtrlZ;
   return buffer_[static_cast<std::size_t>(position_++)];
@@ -188,7 +188,7 @@ std::span<const std::uint8_t> TextStream::UnreadSpan() const {
 
 void TextStream::WriteByte(std::uint8_t byte) {
   const auto c = static_cast<char>(byte);
-  RaiseIf(Put({&c, 1}), __builtin_return_address(0));
+  RaiseIf(Put({&c, 1}), RETURN_PLACE());
 }
 
 // A stream that pushes at once takes one byte a span, as it would byte by byte.
@@ -197,13 +197,11 @@ std::span<std::uint8_t> TextStream::FreeRoom() {
           pushes_ ? 1 : static_cast<std::size_t>(BufferSize - position_)};
 }
 
-void TextStream::Push() { RaiseIf(WriteOut(), __builtin_return_address(0)); }
+void TextStream::Push() { RaiseIf(WriteOut(), RETURN_PLACE()); }
 
-void TextStream::WriteString(std::string_view text) {
-  RaiseIf(Put(text), __builtin_return_address(0));
-}
+void TextStream::WriteString(std::string_view text) { RaiseIf(Put(text), RETURN_PLACE()); }
 
-void TextStream::WriteLineEnd() { RaiseIf(Put("\r\n"), __builtin_return_address(0)); }
+void TextStream::WriteLineEnd() { RaiseIf(Put("\r\n"), RETURN_PLACE()); }
 
 // One write operation: the bytes go through the buffer, which is written out
 // whenever it is full, and at the end too on a stream that pushes at once.
@@ -221,7 +219,7 @@ std::uint16_t TextStream::Put(std::string_view text) {
 // Consumes up to and including LF, CR LF or a lone CR; stops without consuming
 // at the end of data or in front of 0x1A.
 void TextStream::ReadRestOfLine() {
-  const void* place = __builtin_return_address(0);
+  const void* place = RETURN_PLACE();
   for (;;) {
     RaiseIf(Fetch(), place);
     if (Stopped())

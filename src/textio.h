@@ -38,6 +38,12 @@ class CalledRoutine {
   CalledRoutine& operator=(const CalledRoutine&) = delete;
 };
 
+// Where the routine running now returns to in its caller. The return
+// register holds more than that on some processors: on sparc the call's own
+// address, 8 bytes before the return, on hppa the privilege level in the two
+// low bits. The compiler knows each one's rule.
+#define RETURN_PLACE() __builtin_extract_return_addr(__builtin_return_address(0))
+
 [[noreturn]] void RaiseIoError(std::uint16_t number, const void* place);
 // For the checks that are inlined into the routine that called the stream
 // operation: the place is where the check calls this, in that routine.

@@ -1,5 +1,6 @@
 #include "e2e_fixture.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +95,45 @@ bool WaitUntil(const std::function<bool()>& condition) {
   }
   return false;
 }
+
+namespace {
+
+// A cold start under a loaded emulator takes seconds. A program that has
+// not answered an empty command line in two minutes does not start here.
+constexpr auto StartPatience = std::chrono::minutes(2);
+
+bool EndsWithin(const RunningProgram& program, std::chrono::steady_clock::duration patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (StillRunning(program)) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Before any case: a program that cannot start here (an emulator that does
+// not run it or never ends, a loader that refuses it) fails the suite at
+// once, with why, rather than every case on its own.
+class ProgramStarts : public testing::Environment {
+ public:
+  void SetUp() override {
+    const RunningProgram program = StartProgram({});
+    const bool ended = EndsWithin(program, StartPatience);
+    if (!ended)
+      kill(program.pid, SIGKILL);
+    const RunResult result = Finish(program);
+    ASSERT_TRUE(ended) << "the program under test gave no answer in two minutes, and was killed";
+    ASSERT_EQ(result.output, Usage) << "the program under test does not start: status "
+                                    << result.status << ", standard error: " << result.error;
+  }
+};
+
+// gtest owns the environment and runs it before the first case.
+[[maybe_unused]] testing::Environment* const startCheck =
+    testing::AddGlobalTestEnvironment(new ProgramStarts);
+
+}  // namespace
 
 void EndToEnd::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "textconv-e2e-XXXXXX").string();

@@ -10,6 +10,9 @@
 
 #include "run_program.h"
 
+// What the program answers a command line it rejects with.
+inline const std::string Usage = "Missing or wrong parameters\r\n";
+
 // True when the program under test is the Windows build.
 bool OnWindows();
 
@@ -33,7 +36,8 @@ std::string SanitizerOptions(const std::string& options);
 RunOptions FailingCall(const std::string& call, int error, const std::string& path = "");
 
 // Polls for up to thirty seconds, as a cold start under an emulator can be
-// slow; false if the condition never came true.
+// slow; false if the condition never came true. A test that waits for a run
+// this way still ends that run (Finish) when it gives up.
 bool WaitUntil(const std::function<bool()>& condition);
 
 // False when a library preloaded into every program opens a file as it

@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Usage = "Missing or wrong parameters\r\n";
-
 struct ConversionCase {
   std::string name;
   std::vector<std::string> arguments;
@@ -453,17 +451,39 @@ std::string SourceLine(const std::string& file, int number) {
   return line;
 }
 
+// The entry point that an ELF program's header gives, an address as the
+// file has it, read in the file's own word size and byte order.
+unsigned long long EntryPoint(const std::string& path) {
+  const std::string header = ReadFile(path).substr(0, 32);
+  const bool wide = header[4] == 2;       // ELFCLASS64
+  const bool bigEndian = header[5] == 2;  // ELFDATA2MSB
+  const int size = wide ? 8 : 4;
+  unsigned long long entry = 0;
+  for (int i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(
+        header[static_cast<std::size_t>(24 + (bigEndian ? i : size - 1 - i))]);  // e_entry
+    entry = entry << 8 | byte;
+  }
+  return entry;
+}
+
 // The Windows build is loaded at its own base, so its places are the
-// program's addresses; on Linux they are offsets into the program's file.
+// program's addresses. On Linux they are addresses as the program's file
+// has them, wherever it was loaded: near its entry point, a program file's
+// size away at most, whether it is position-independent or not.
 TEST_F(EndToEnd, ReportPlacesAreThePrograms) {
   const Report report = ParseReport(Run({"missing.txt", "out.txt", "-U"}).error);
   ASSERT_TRUE(report.wellFormed);
-  const auto fileSize = fs::file_size(std::getenv("TEXTCONV_EXE"));
+  const std::string program = std::getenv("TEXTCONV_EXE");
+  const auto fileSize = fs::file_size(program);
+  const unsigned long long entry = OnWindows() ? 0 : EntryPoint(program);
   for (const std::string& place : report.places) {
+    const unsigned long long address = std::stoull(place, nullptr, 16);
     if (OnWindows())
       EXPECT_TRUE(place.starts_with("004")) << place;
     else
-      EXPECT_LT(std::stoull(place, nullptr, 16), fileSize) << place;
+      EXPECT_LT(address > entry ? address - entry : entry - address, fileSize)
+          << place << ", entry point " << std::hex << entry;
   }
 }
 
@@ -562,7 +582,8 @@ TEST_F(EndToEnd, TwoRunsCannotWriteWhatTheOtherIsReading) {
   Put("b.txt", "second");
   Fifo fifo(Path("pipe"));
   const RunningProgram first = StartBlockedReader(dir, "a.txt");
-  ASSERT_TRUE(WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); }));
+  EXPECT_TRUE(WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); }))
+      << "the first run never held its input";
   ExpectFailure(Run({"b.txt", "a.txt", "-U"}), "EInOutError: Access denied", 2);
   EXPECT_EQ(Get("a.txt"), "first");
   fifo.OpenForReading();
@@ -581,7 +602,8 @@ TEST_F(EndToEnd, TwoRunsCannotReadWhatTheOtherIsWriting) {
   options.arguments = {"pipe", "b.txt", "-U"};
   options.directory = dir;
   const RunningProgram first = StartProgram(options);
-  ASSERT_TRUE(WaitUntil([&] { return LockedByOther(Path("b.txt"), LOCK_SH); }));
+  EXPECT_TRUE(WaitUntil([&] { return LockedByOther(Path("b.txt"), LOCK_SH); }))
+      << "the first run never held its output";
   ExpectFailure(Run({"b.txt", "c.txt", "-U"}), "EInOutError: Access denied", 2);
   EXPECT_EQ(Get("c.txt"), "keep");
   fifo.Release();
@@ -594,7 +616,8 @@ TEST_F(EndToEnd, TwoRunsCanReadTheSameInputAtOnce) {
   Put("a.txt", "shared");
   Fifo fifo(Path("pipe"));
   const RunningProgram first = StartBlockedReader(dir, "a.txt");
-  ASSERT_TRUE(WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); }));
+  EXPECT_TRUE(WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); }))
+      << "the first run never held its input";
   const RunResult second = Run({"a.txt", "out.txt", "-U"});
   EXPECT_EQ(second.status, 0) << second.error;
   EXPECT_EQ(Get("out.txt"), "SHARED");

@@ -6,8 +6,10 @@
 // file, as on a file system without locks. "inode" makes fstat of the file opened as FAIL_PATH
 // report the inode number of the file named FAIL_INODE_OF, its device unchanged.
 
-// Both open and open64 are defined here, so neither may stand for the other.
-#undef _FILE_OFFSET_BITS
+// Built with the program's own flags, so that each hook below takes the call
+// the program makes, under the C library's name for it in that ABI: 64-bit
+// file offsets everywhere, and 64-bit time on a 32-bit processor where the
+// build asks for it.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -51,6 +53,14 @@ int Fail() {
   return -1;
 }
 
+// The C library's names for those calls, to find its own functions by.
+constexpr char OpenName[] = "open64";
+#ifdef __USE_TIME_BITS64
+constexpr char FstatName[] = "__fstat64_time64";
+#else
+constexpr char FstatName[] = "fstat64";
+#endif
+
 template <typename Function>
 Function Next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -63,13 +73,13 @@ ino_t InodeOf(const char* path) {
 
 using OpenFunction = int (*)(const char*, int, ...);
 
-int Open(const char* which, const char* path, int flags, va_list rest) {
+int Open(const char* path, int flags, va_list rest) {
   const bool createsFile = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
   const mode_t mode = createsFile ? va_arg(rest, mode_t) : 0;
   const bool failingFile = NamesFailingFile(path);
   if (failingFile && FailingNow("open"))
     return Fail();
-  const int fd = Next<OpenFunction>(which)(path, flags, mode);
+  const int fd = Next<OpenFunction>(OpenName)(path, flags, mode);
   if (failingFile && fd >= 0)
     failingDescriptor = fd;
   return fd;
@@ -82,15 +92,7 @@ extern "C" {
 int open(const char* path, int flags, ...) {
   va_list rest;
   va_start(rest, flags);
-  const int fd = Open("open", path, flags, rest);
-  va_end(rest);
-  return fd;
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = Open("open64", path, flags, rest);
+  const int fd = Open(path, flags, rest);
   va_end(rest);
   return fd;
 }
@@ -108,14 +110,7 @@ ssize_t write(int fd, const void* buffer, size_t size) {
 }
 
 int fstat(int fd, struct stat* status) {
-  const int result = Next<int (*)(int, struct stat*)>("fstat")(fd, status);
-  if (result == 0 && fd == failingDescriptor && Failing("inode"))
-    status->st_ino = InodeOf(std::getenv("FAIL_INODE_OF"));
-  return result;
-}
-
-int fstat64(int fd, struct stat64* status) {
-  const int result = Next<int (*)(int, struct stat64*)>("fstat64")(fd, status);
+  const int result = Next<int (*)(int, struct stat*)>(FstatName)(fd, status);
   if (result == 0 && fd == failingDescriptor && Failing("inode"))
     status->st_ino = InodeOf(std::getenv("FAIL_INODE_OF"));
   return result;

@@ -302,9 +302,21 @@ TEST_F(Faults, InputFromAFifo) {
   options.arguments = {"pipe", "out.txt", "-C"};
   options.directory = dir;
   const RunningProgram program = StartProgram(options);
-  WriteFile(Path("pipe"), std::string(1000, 'x') +
-                              ". end\x1A"
-                              "ignored");
+  // Opened without blocking, so that a run that never opens its end fails
+  // the test rather than holding it for ever.
+  int fd = -1;
+  const bool opened = WaitUntil([&] {
+    fd = open(Path("pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0;
+  });
+  EXPECT_TRUE(opened) << "the program never opened the FIFO to read it";
+  if (opened) {
+    const std::string text = std::string(1000, 'x') +
+                             ". end\x1A"
+                             "ignored";
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+  }
   const RunResult result = Finish(program);
   EXPECT_EQ(result.status, 0) << result.error;
   EXPECT_EQ(Get("out.txt"), "X" + std::string(999, 'x') + ". End");

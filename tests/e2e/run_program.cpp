@@ -2,16 +2,26 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+// Debian 12's C library declares pidfd_open without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 namespace {
 
@@ -110,13 +120,50 @@ std::vector<std::string> Words(const std::string& command) {
   _exit(127);
 }
 
-std::string Drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return text;
+using Clock = std::chrono::steady_clock;
+
+// Every run ends on its own well within this: the longest, the 4 GiB
+// input, takes eight minutes under the slowest emulator here (sparc64). One
+// that takes longer is stuck, and is ended.
+constexpr auto Patience = std::chrono::minutes(15);
+
+// False once the deadline has passed with nothing to read from fd; true as
+// soon as there is, or its writers are gone, or polling itself failed (the
+// read then says so).
+bool Readable(int fd, Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+      return false;
+    pollfd watched{fd, POLLIN, 0};
+    const int ready = poll(&watched, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (ready != 0 && !(ready < 0 && errno == EINTR))
+      return true;
+  }
+}
+
+// Reads fd to its end, handing each piece to take; false if the deadline came first.
+template <typename Take>
+bool ReadToEnd(int fd, Clock::time_point deadline, Take take) {
+  char buffer[1 << 16];
+  for (;;) {
+    if (!Readable(fd, deadline))
+      return false;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0)
+      return true;
+    take(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The program's pid file descriptor turns readable when it has ended.
+bool Ended(pid_t pid, Clock::time_point deadline) {
+  const int process = pidfd_open(pid, 0);
+  const bool ended = process < 0 || Readable(process, deadline);
+  if (process >= 0)
+    close(process);
+  return ended;
 }
 
 }  // namespace
@@ -179,19 +226,30 @@ bool StillRunning(const RunningProgram& program) {
 RunResult Finish(const RunningProgram& program) {
   if (program.inputPipe >= 0)
     close(program.inputPipe);
+  const Clock::time_point deadline = Clock::now() + Patience;
   RunResult result;
+  bool inTime = true;
   if (program.outputPipe >= 0) {
-    std::vector<char> buffer(1 << 16);
-    for (ssize_t n; (n = read(program.outputPipe, buffer.data(), buffer.size())) > 0;)
-      result.outputBytes += static_cast<unsigned long long>(n);
+    inTime = ReadToEnd(program.outputPipe, deadline,
+                       [&](const char*, std::size_t n) { result.outputBytes += n; });
     close(program.outputPipe);
   }
   // What the program writes to standard error is small enough for the pipe.
+  inTime = inTime && ReadToEnd(program.errorPipe, deadline, [&](const char* text, std::size_t n) {
+             result.error.append(text, n);
+           });
+  close(program.errorPipe);
+  inTime = inTime && Ended(program.pid, deadline);
+  if (!inTime) {
+    kill(program.pid, SIGKILL);
+    ADD_FAILURE() << "the program had not ended after "
+                  << std::chrono::duration_cast<std::chrono::seconds>(Patience).count()
+                  << " seconds, and was killed";
+  }
   int wstatus = 0;
   waitpid(program.pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.output = ReadFile(program.outputFile);
-  result.error = Drain(program.errorPipe);
   unlink(program.inputFile.c_str());
   unlink(program.outputFile.c_str());
   return result;

@@ -17,8 +17,6 @@
 
 namespace {
 
-const std::string Usage = "Missing or wrong parameters\r\n";
-
 class WindowsStart : public EndToEnd {
  protected:
   void SetUp() override {
