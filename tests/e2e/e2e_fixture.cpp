@@ -87,13 +87,15 @@ bool ClosedStreamsStayClosed() {
   return stayClosed;
 }
 
-bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 3000; ++i) {
-    if (condition())
-      return true;
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::steady_clock::duration patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
 namespace {
@@ -102,16 +104,6 @@ namespace {
 // not answered an empty command line in two minutes does not start here.
 constexpr auto StartPatience = std::chrono::minutes(2);
 
-bool EndsWithin(const RunningProgram& program, std::chrono::steady_clock::duration patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (StillRunning(program)) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // Before any case: a program that cannot start here (an emulator that does
 // not run it or never ends, a loader that refuses it) fails the suite at
 // once, with why, rather than every case on its own.
@@ -119,7 +111,7 @@ class ProgramStarts : public testing::Environment {
  public:
   void SetUp() override {
     const RunningProgram program = StartProgram({});
-    const bool ended = EndsWithin(program, StartPatience);
+    const bool ended = WaitUntil([&] { return !StillRunning(program); }, StartPatience);
     if (!ended)
       kill(program.pid, SIGKILL);
     const RunResult result = Finish(program);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,10 +36,12 @@ std::string SanitizerOptions(const std::string& options);
 // "flock".
 RunOptions FailingCall(const std::string& call, int error, const std::string& path = "");
 
-// Polls for up to thirty seconds, as a cold start under an emulator can be
-// slow; false if the condition never came true. A test that waits for a run
-// this way still ends that run (Finish) when it gives up.
-bool WaitUntil(const std::function<bool()>& condition);
+// Polls for up to thirty seconds unless told otherwise, as a cold start
+// under an emulator can be slow; false if the condition never came true. A
+// test that waits for a run this way still ends that run (Finish) when it
+// gives up.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::steady_clock::duration patience = std::chrono::seconds(30));
 
 // False when a library preloaded into every program opens a file as it
 // starts, as faketime's does: that file takes the lowest free descriptor,
