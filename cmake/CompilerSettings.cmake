@@ -18,14 +18,22 @@ endfunction()
 # linker has no such relocation options.
 option(TEXTCONV_HARDENING "Build with Debian's hardening flags (Linux)" ON)
 
+# GCC has no canary on some processors (alpha, hppa), and says so in a
+# warning only; dpkg-buildflags leaves it out there too.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS "-fstack-protector-strong -Werror")
+check_cxx_source_compiles("int main() { return 0; }" TEXTCONV_HAS_STACK_PROTECTOR)
+unset(CMAKE_REQUIRED_FLAGS)
+
 function(textconv_hardening target)
   if(NOT TEXTCONV_HARDENING OR WIN32)
     return()
   endif()
   # Fortification needs optimisation. A compiler may define it already, in
   # another level: -U first keeps the build free of redefinition warnings.
-  target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat -Werror=format-security
-    -fPIE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  target_compile_options(${target} PRIVATE
+    "$<$<BOOL:${TEXTCONV_HAS_STACK_PROTECTOR}>:-fstack-protector-strong>"
+    -Wformat -Werror=format-security -fPIE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE -pie LINKER:-z,relro LINKER:-z,now)
