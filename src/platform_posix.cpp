@@ -23,9 +23,9 @@
 #endif
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "ioerrors.h"
@@ -136,18 +136,35 @@ std::vector<OpenFile> OpenFiles;
 
 bool StandardClosed[3] = {false, false, false};
 
+// What a small file of the system's, such as one under /sys, holds; empty
+// if it cannot be read. Read without iostreams, whose start-up alone would
+// add half a megabyte to every run.
+std::string SmallFile(const std::string& name) {
+  char text[64];
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return {};
+  const ssize_t count = read(fd, text, sizeof text);
+  close(fd);
+  return count > 0 ? std::string(text, static_cast<std::size_t>(count)) : std::string();
+}
+
 // The whole disk that holds a partition, or the device itself.
 dev_t WholeDisk(dev_t device) {
   const std::string node =
       "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
   if (access((node + "/partition").c_str(), F_OK) != 0)
     return device;
+  const std::string whole = SmallFile(node + "/../dev");  // "major:minor\n"
+  const char* const end = whole.data() + whole.size();
   unsigned int wholeMajor = 0;
   unsigned int wholeMinor = 0;
-  char colon = 0;
-  if (std::ifstream(node + "/../dev") >> wholeMajor >> colon >> wholeMinor)
-    return makedev(wholeMajor, wholeMinor);
-  return device;
+  const auto [colon, majorError] = std::from_chars(whole.data(), end, wholeMajor);
+  if (majorError != std::errc() || colon == end || *colon != ':')
+    return device;
+  if (std::from_chars(colon + 1, end, wholeMinor).ec != std::errc())
+    return device;
+  return makedev(wholeMajor, wholeMinor);
 }
 
 // A block device's storage may be reached through another node of it, or
