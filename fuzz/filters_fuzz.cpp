@@ -22,11 +22,13 @@ namespace {
 // it is caught.
 void CheckRemoval(const std::string& text, const KernelForm& form) {
   bool unused = true;
-  const std::string kept = model::Apply(text, 'R', unused);
+  const std::size_t taken = std::min(text.find('\x1A'), text.size());
+  const std::string kept = model::Apply(text.substr(0, taken), 'R', unused);
   std::vector<std::uint8_t> out(text.size());
-  const std::size_t count =
+  const kernel::Removal removal =
       form.symbols(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out.data());
-  if (count != kept.size() || !std::equal(kept.begin(), kept.end(), out.begin()))
+  if (removal.taken != taken || removal.kept != kept.size() ||
+      !std::equal(kept.begin(), kept.end(), out.begin()))
     std::abort();
 }
 

@@ -1,10 +1,8 @@
 #include "convert.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 TextStream FileIn;
 TextStream FileOut;
@@ -61,46 +59,30 @@ template <typename Convert>
   });
 }
 
-// Copies n kept bytes into a room of at least n, in pieces of 16 bytes,
-// which may store past the n but not past the room: the last piece is moved
-// back where it would cross the room's end. The C library of 32-bit Windows
-// (under Wine) copies such pieces at odd places slowly, which took -R a
-// tenth over its floor; a copy that ends in pieces of 8, 4, 2 and 1 took it
-// as much on Linux, where those branches went wrong.
-void CopyKept(std::uint8_t* to, std::size_t room, const std::uint8_t* from, std::size_t n) {
-  if (room < 16) {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    return;
-  }
-  std::size_t i = 0;
-  for (; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-  const std::size_t last = std::min(i, room - 16);
-  std::memcpy(to + last, from + last, 16);
-}
-
-// Each span is packed whole into a staging area and then committed to the
-// output's room, in two pieces where it fills the buffer: cutting the span
-// where the room ends instead would run the loop twice for most spans once
-// the output has lost step with the input. Room is asked for only when a
-// kept byte is due, so that a full output buffer is written out only when
-// another byte goes into it. The staging area has a piece of 16 to spare
-// for the copy.
+// Each span is packed whole straight into the output's buffer, ahead of
+// its room: cutting it where the room ends would run the loop twice for
+// most spans once the output has lost step with the input, and packing it
+// elsewhere first would copy every kept byte twice. The kernel looks for
+// the 0x1A that ends the input itself, so that the stream need not search
+// the span first.
+// Into a full buffer, a span that begins with a kept byte has a byte due:
+// the buffer is written out first and the span packed at its start, so that
+// text that keeps every byte stays in one place. Whether the buffer is full
+// is asked first: in accented text the first byte is kept or not as a coin
+// falls, and a branch on it alone went wrong half the time.
 [[gnu::noinline, gnu::flatten]] void ConvSymbols() {
   const CalledRoutine routine(RETURN_PLACE());
   const auto symbols = kernel::Chosen.symbols;
-  alignas(64) std::array<std::uint8_t, BufferSize + 16> staged;
   for (;;) {
-    const auto in = FileIn.ReadSpan();
+    const auto in = FileIn.ReadBuffered();
     if (in.empty())
       return;
-    const std::size_t kept = symbols(in.data(), in.size(), staged.data());
-    FileIn.Consume(in.size());
-    for (std::size_t done = 0; done < kept;) {
-      const auto out = FileOut.WriteRoom();
-      const std::size_t n = std::min(kept - done, out.size());
-      CopyKept(out.data(), out.size(), staged.data() + done, n);
-      FileOut.Commit(n);
-      done += n;
-    }
+    if (FileOut.Full() && Kept(in[0]) && in[0] != CtrlZ)
+      FileOut.WriteRoom();
+    const kernel::Removal removal = symbols(in.data(), in.size(), FileOut.StoreAhead());
+    FileIn.Consume(removal.taken);
+    FileOut.CommitAhead(removal.kept);
+    if (removal.taken < in.size())
+      return;
   }
 }

@@ -15,7 +15,6 @@
 namespace kernel {
 namespace {
 
-constexpr bool Kept(std::uint8_t Ch) { return Ch < 0x7F; }
 constexpr bool IsLetter(std::uint8_t Ch) { return LowCase(Ch) != UpCase(Ch); }
 constexpr bool IsMark(std::uint8_t Ch) { return Ch == '!' || Ch == '.' || Ch == '?'; }
 
@@ -27,12 +26,13 @@ void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = UpCase(in[i]);
 }
 
-std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i)
+  std::size_t i = 0;
+  for (; i < n && in[i] != CtrlZ; ++i)
     if (Kept(in[i]))
       out[kept++] = in[i];
-  return kept;
+  return {i, kept};
 }
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
@@ -176,6 +176,16 @@ unsigned KeptMask(__m128i bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0, 0x7E)));
 }
 
+bool HoldsEnd(__m128i bytes) { return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Each(CtrlZ))) != 0; }
+
+// The last bytes of a span, or those of the step that holds its 0x1A, one
+// at a time, after kept bytes already packed.
+Removal Rest(const std::uint8_t* in, std::size_t from, std::size_t n, std::uint8_t* out,
+             std::size_t kept) {
+  const Removal rest = scalar::Symbols(in + from, n - from, out + kept);
+  return {from + rest.taken, kept + rest.kept};
+}
+
 }  // namespace
 
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
@@ -190,11 +200,13 @@ void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
 
 // Sixteen kept bytes are copied whole; a block with any dropped byte is
 // compacted a byte at a time, and so are the last few bytes.
-std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   std::size_t kept = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = Load(in + i);
+    if (HoldsEnd(bytes))
+      break;
     const unsigned keptMask = KeptMask(bytes);
     if (keptMask == 0xFFFF) {
       Store(out + kept, bytes);
@@ -203,8 +215,7 @@ std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
       kept += Compact16(in + i, out + kept, keptMask);
     }
   }
-  for (; i < n; ++i) Compact(in[i], Kept(in[i]), out, kept);
-  return kept;
+  return Rest(in, i, n, out, kept);
 }
 
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
@@ -289,27 +300,33 @@ __m128i Places(unsigned half, unsigned mask) {
 
 }  // namespace
 
-[[gnu::target("ssse3")]] std::size_t Symbols(const std::uint8_t* in, std::size_t n,
-                                             std::uint8_t* out) {
+// The first pass keeps to vectors: the least and the greatest byte of the
+// whole steps tell whether they keep any or all, and a 0x1A shows in their
+// comparisons, gathered. A span that holds one, the last of an input that
+// has one, is done again up to it, a byte at a time.
+[[gnu::target("ssse3")]] Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   const std::size_t whole = n / 16 * 16;
-  unsigned allKept = 0xFFFF;
-  unsigned anyKept = 0;
+  __m128i ends = _mm_setzero_si128();
+  __m128i least = Each(0xFF);
+  __m128i greatest = _mm_setzero_si128();
   for (std::size_t i = 0; i < whole; i += 16) {
-    const unsigned keptMask = KeptMask(Load(in + i));
-    allKept &= keptMask;
-    anyKept |= keptMask;
+    const __m128i bytes = Load(in + i);
+    ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, Each(CtrlZ)));
+    least = _mm_min_epu8(least, bytes);
+    greatest = _mm_max_epu8(greatest, bytes);
   }
+  if (_mm_movemask_epi8(ends) != 0) [[unlikely]]
+    return scalar::Symbols(in, n, out);
   std::size_t kept = 0;
-  if (allKept == 0xFFFF) {
+  if (KeptMask(greatest) == 0xFFFF) {
     for (; kept < whole; kept += 16) Store(out + kept, Load(in + kept));
-  } else if (anyKept != 0) {
+  } else if (KeptMask(least) != 0) {
     for (std::size_t i = 0; i < whole; i += 16) {
       const __m128i bytes = Load(in + i);
       kept += Pack16(bytes, KeptMask(bytes), out + kept);
     }
   }
-  for (std::size_t i = whole; i < n; ++i) Compact(in[i], Kept(in[i]), out, kept);
-  return kept;
+  return Rest(in, whole, n, out, kept);
 }
 
 }  // namespace ssse3
@@ -409,45 +426,106 @@ constexpr std::size_t BlockSize = 64;
 }
 
 }  // namespace fast::avx2
+#endif
 
-// Removal by AVX-512's byte compress, 32 bytes a step without a branch; the
-// last bytes are loaded and stored under a mask. Steps of 64 bytes, on the
-// full registers, measured a quarter slower.
-namespace fast::vbmi2 {
+#if TEXTCONV_FAST_KERNELS
+// The AVX-512 forms: removal in 32-bit programs too, which have the first
+// eight of the registers, and sentence case on x86-64 alone.
+namespace fast::avx512 {
 namespace {
 
-__mmask32 FirstBits(std::size_t count) {
-  return static_cast<__mmask32>(count == 0 ? 0 : ~0U >> (32 - count));
+__mmask32 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask32{0} >> (32 - count); }
+
+[[gnu::target("avx512f,avx512bw,avx512vl")]] __m256i Each(std::uint8_t byte) {
+  return _mm256_set1_epi8(static_cast<char>(byte));
 }
 
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")]] std::size_t Symbols(
+// Removal by the byte compress (VBMI2), 32 bytes a step without a branch;
+// the last bytes are loaded and stored under a mask. The compress costs
+// less than a first pass to tell spans that keep all their bytes or none,
+// which took half as long again as this. Steps of 64 bytes were as fast
+// on x86-64, and four times slower on 32-bit x86, whose registers take
+// their 64-bit masks only by way of memory. A 0x1A shows in the least of
+// the bytes xor 0x1A, gathered: a span that holds one, the last of an
+// input that has one, is done again up to it.
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")]] Removal Symbols(
     const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
-  const __m256i dropped = _mm256_set1_epi8(0x7F);
-  std::size_t i = 0;
+  const std::size_t whole = n / 32 * 32;
+  __m256i ends = Each(0xFF);
   std::size_t kept = 0;
-  for (; i + 32 <= n; i += 32) {
+  for (std::size_t i = 0; i < whole; i += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    const __mmask32 keep = _mm256_cmplt_epu8_mask(bytes, dropped);
+    ends = _mm256_min_epu8(ends, _mm256_xor_si256(bytes, Each(CtrlZ)));
+    const __mmask32 keep = _mm256_cmplt_epu8_mask(bytes, Each(0x7F));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kept),
                         _mm256_maskz_compress_epi8(keep, bytes));
     kept += static_cast<std::size_t>(__builtin_popcount(keep));
   }
-  const __mmask32 rest = FirstBits(n - i);
-  const __m256i bytes = _mm256_maskz_loadu_epi8(rest, in + i);
-  const __mmask32 keep = _mm256_mask_cmplt_epu8_mask(rest, bytes, dropped);
+  const __mmask32 rest = FirstBits(n - whole);
+  const __m256i last = _mm256_maskz_loadu_epi8(rest, in + whole);
+  if ((_mm256_cmpeq_epi8_mask(ends, _mm256_setzero_si256()) |
+       _mm256_mask_cmpeq_epi8_mask(rest, last, Each(CtrlZ))) != 0) [[unlikely]]
+    return scalar::Symbols(in, n, out);
+  const __mmask32 keep = _mm256_mask_cmplt_epu8_mask(rest, last, Each(0x7F));
   const auto count = static_cast<std::size_t>(__builtin_popcount(keep));
-  _mm256_mask_storeu_epi8(out + kept, FirstBits(count), _mm256_maskz_compress_epi8(keep, bytes));
-  return kept + count;
+  _mm256_mask_storeu_epi8(out + kept, FirstBits(count), _mm256_maskz_compress_epi8(keep, last));
+  return {n, kept + count};
 }
 
-}  // namespace fast::vbmi2
+#if TEXTCONV_WIDE_KERNELS
+// Sentence case as fast::CapitalizeBlock, 64 bytes a step: the masks of
+// letters and marks come from the comparisons as they are, and the carries
+// go back as a mask that picks the letters to raise, where the AVX2 form
+// spreads them back to bytes by shuffles, a third of its time.
+namespace {
+
+[[gnu::target("avx512f,avx512bw")]] __m512i Load(const std::uint8_t* at) {
+  return _mm512_loadu_si512(at);
+}
+
+[[gnu::target("avx512f,avx512bw")]] __m512i Each64(std::uint8_t byte) {
+  return _mm512_set1_epi8(static_cast<char>(byte));
+}
+
+[[gnu::target("avx512f,avx512bw")]] bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out,
+                                                         bool Period) {
+  const __m512i bytes = Load(in);
+  const __m512i lowered = _mm512_or_si512(bytes, Each64(0x20));
+  const __mmask64 letters =
+      _mm512_cmplt_epu8_mask(_mm512_sub_epi8(lowered, Each64('a')), Each64(26));
+  const __mmask64 marks = _mm512_cmpeq_epi8_mask(bytes, Each64('.')) |
+                          _mm512_cmpeq_epi8_mask(bytes, Each64('!')) |
+                          _mm512_cmpeq_epi8_mask(bytes, Each64('?'));
+  const std::uint64_t others = ~std::uint64_t{letters};
+  std::uint64_t sum = 0;
+  std::uint64_t total = 0;
+  const bool carriedOnce = __builtin_add_overflow(others, std::uint64_t{marks}, &sum);
+  const bool carriedTwice = __builtin_add_overflow(sum, std::uint64_t{Period}, &total);
+  const std::uint64_t periods = total ^ others ^ marks;
+  const __m512i raised = _mm512_andnot_si512(Each64(0x20), bytes);
+  const __m512i cased = _mm512_mask_mov_epi8(bytes, letters & ~periods, lowered);
+  _mm512_storeu_si512(out, _mm512_mask_mov_epi8(cased, letters & periods, raised));
+  return carriedOnce || carriedTwice;
+}
+
+}  // namespace
+
+[[gnu::target("avx512f,avx512bw")]] bool Capitalize(const std::uint8_t* in, std::uint8_t* out,
+                                                    std::size_t n, bool Period) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) Period = CapitalizeBlock(in + i, out + i, Period);
+  return scalar::Capitalize(in + i, out + i, n - i, Period);
+}
+#endif
+
+}  // namespace fast::avx512
 #endif
 
 namespace {
 
-#if TEXTCONV_WIDE_KERNELS
+#if TEXTCONV_FAST_KERNELS
 // XGETBV faults unless the system has turned it on (OSXSAVE).
 [[gnu::target("xsave")]] std::uint64_t SavedStates() noexcept {
   return static_cast<std::uint64_t>(_xgetbv(0));
@@ -459,7 +537,7 @@ namespace {
 Processor Reported() noexcept {
   const platform::Cpuid cpuid = platform::ProcessorIdentification();
   Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0, cpuid.leaf7Ecx};
-#if TEXTCONV_WIDE_KERNELS
+#if TEXTCONV_FAST_KERNELS
   if ((reports.leaf1Ecx & OsxsaveBit) != 0)
     reports.xcr0 = SavedStates();
 #endif

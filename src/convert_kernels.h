@@ -4,13 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "byte_rules.h"
+
 // The filters' byte rules over n bytes at once, from in to out (which do not
 // overlap). Upper writes n bytes. Capitalize writes n bytes, starting from
 // Period (the next letter begins a sentence) and returning it as the last
-// byte leaves it. Symbols stores the bytes below 0x7F, packed, and returns
-// how many it kept; it may store anything into the rest of out's n bytes.
-// Find gives the place of the first of n bytes that equals byte, or n: the
-// streams' search for the 0x1A that ends the input, which takes as long as a
+// byte leaves it. Symbols takes the bytes up to the first 0x1A, which ends
+// the input, or all n: it stores those it keeps, packed, and returns how
+// many it took and kept; it may store anything into the rest of out's n
+// bytes. It looks for the 0x1A itself, so that the stream need not search
+// the span first. Find gives the place of the first of n bytes that equals
+// byte, or n: the streams' search for the 0x1A, which takes as long as a
 // filter.
 //
 // The scalar forms are the rules as written, one byte at a time, and what a
@@ -19,14 +23,21 @@
 // the run, so x86 processors with SSE2 run forms that take 16 to 64 bytes a
 // step, those with SSSE3 pack the kept bytes of 16 by one shuffle, x86-64
 // ones with AVX2 take case 32 bytes a step, and those with AVX-512's byte
-// compress (VBMI2) pack 32 bytes by that one instruction. A 32-bit x86
-// processor may lack SSE2 or SSSE3, any may lack AVX2 or AVX-512: what it
-// reports decides.
+// compress (VBMI2) pack 32 bytes by that one instruction (in 32-bit programs
+// as well) and, on x86-64, take sentence case 64 bytes a step, with the
+// masks in mask registers. A 32-bit x86 processor may lack SSE2 or SSSE3,
+// any may lack AVX2 or AVX-512: what it reports decides.
 namespace kernel {
+
+// What removal made of a span.
+struct Removal {
+  std::size_t taken = 0;  // bytes before the first 0x1A, or all
+  std::size_t kept = 0;   // of those, the bytes stored
+};
 
 namespace scalar {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 }  // namespace scalar
@@ -47,29 +58,32 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 #if TEXTCONV_FAST_KERNELS
 namespace fast {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 }  // namespace fast
 namespace fast::ssse3 {
-std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 }  // namespace fast::ssse3
+namespace fast::avx512 {
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+}  // namespace fast::avx512
 #endif
 #if TEXTCONV_WIDE_KERNELS
 namespace fast::avx2 {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 }  // namespace fast::avx2
-namespace fast::vbmi2 {
-std::size_t Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-}  // namespace fast::vbmi2
+namespace fast::avx512 {
+bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+}  // namespace fast::avx512
 #endif
 
 // The kernels of one form.
 struct Form {
   const char* name;
   void (*upper)(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-  std::size_t (*symbols)(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+  Removal (*symbols)(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
   bool (*capitalize)(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
   std::size_t (*find)(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 };
@@ -90,8 +104,13 @@ constexpr Form Ssse3{"Ssse3", fast::Upper, fast::ssse3::Symbols, fast::Capitaliz
 // Removal keeps its SSSE3 form: every processor with AVX2 has SSSE3.
 constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::ssse3::Symbols, fast::avx2::Capitalize,
                     FastFind};
-constexpr Form Avx512{"Avx512", fast::avx2::Upper, fast::vbmi2::Symbols, fast::avx2::Capitalize,
+constexpr Form Avx512{"Avx512", fast::avx2::Upper, fast::avx512::Symbols, fast::avx512::Capitalize,
                       FastFind};
+#elif TEXTCONV_FAST_KERNELS
+// 32-bit x86 takes only removal from AVX-512: its registers hold the 64-bit
+// masks of sentence case only by way of memory, which made that form twice
+// as slow as the SSE2 one.
+constexpr Form Avx512{"Avx512", fast::Upper, fast::avx512::Symbols, fast::Capitalize, FastFind};
 #endif
 
 // What a processor reports through CPUID and XGETBV (platform::Cpuid, and
@@ -121,13 +140,12 @@ inline constexpr std::uint64_t Avx512StateBits = 0xE6;
 // The one choice of form, from what the processor reports. AVX2 counts only
 // where the system saves its registers too, and with SSSE3, whose removal
 // its form runs; AVX-512 only with AVX2 and POPCNT, which its form also
-// runs, and where the system saves its registers too.
+// runs, and where the system saves its registers too. 32-bit x86 has no
+// AVX2 forms but takes the AVX-512 one all the same.
 constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
 #if TEXTCONV_FAST_KERNELS
   const bool sse2 = (reports.leaf1Edx & Sse2Bit) != 0;
   const bool ssse3 = sse2 && (reports.leaf1Ecx & Ssse3Bit) != 0;
-#endif
-#if TEXTCONV_WIDE_KERNELS
   const bool wideRegistersSaved =
       (reports.leaf1Ecx & (OsxsaveBit | AvxBit)) == (OsxsaveBit | AvxBit) &&
       (reports.xcr0 & WideStateBits) == WideStateBits;
@@ -138,10 +156,10 @@ constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
                       (reports.xcr0 & Avx512StateBits) == Avx512StateBits;
   if (avx512)
     return Avx512;
+#if TEXTCONV_WIDE_KERNELS
   if (avx2)
     return Avx2;
 #endif
-#if TEXTCONV_FAST_KERNELS
   if (ssse3)
     return Ssse3;
   if (sse2)

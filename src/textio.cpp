@@ -1,5 +1,7 @@
 #include "textio.h"
 
+#include <cstring>
+
 #include "convert_kernels.h"
 #include "ioerrors.h"
 
@@ -69,7 +71,7 @@ void TextStream::AttachStandard(platform::Standard which) {
 void TextStream::Opened(platform::Handle handle, State state) {
   handle_ = handle;
   state_ = state;
-  position_ = fill_ = 0;
+  position_ = fill_ = window_ = 0;
 }
 
 // Opening or creating an open stream closes it first.
@@ -136,7 +138,7 @@ std::uint16_t TextStream::Fetch() {
 std::uint16_t TextStream::MakeRoom() {
   if (const std::uint16_t error = WritableError(); error != 0)
     return error;
-  return position_ == BufferSize ? WriteOut() : 0;
+  return Full() ? WriteOut() : 0;
 }
 
 std::uint16_t TextStream::Refill() {
@@ -157,7 +159,7 @@ std::uint16_t TextStream::WriteOut() {
     return 0;
   if (handle_ == platform::NoHandle)
     return ioerr::InvalidHandle;
-  const std::int32_t written = platform::Write(handle_, buffer_.data(), size);
+  const std::int32_t written = platform::Write(handle_, Window(), size);
   if (written == size || (written >= 0 && platform::ShortWriteAccepted(handle_)))
     return 0;
   return ioerr::DiskFull;
@@ -181,9 +183,12 @@ std::uint8_t TextStream::ReadByte() {
 }
 
 std::span<const std::uint8_t> TextStream::UnreadSpan() const {
-  const std::uint8_t* next = buffer_.data() + position_;
-  const auto size = static_cast<std::size_t>(fill_ - position_);
-  return {next, kernel::Chosen.find(next, size, CtrlZ)};
+  const auto buffered = BufferedSpan();
+  return buffered.first(kernel::Chosen.find(buffered.data(), buffered.size(), CtrlZ));
+}
+
+std::span<const std::uint8_t> TextStream::BufferedSpan() const {
+  return {buffer_.data() + position_, static_cast<std::size_t>(fill_ - position_)};
 }
 
 void TextStream::WriteByte(std::uint8_t byte) {
@@ -193,8 +198,41 @@ void TextStream::WriteByte(std::uint8_t byte) {
 
 // A stream that pushes at once takes one byte a span, as it would byte by byte.
 std::span<std::uint8_t> TextStream::FreeRoom() {
-  return {buffer_.data() + position_,
-          pushes_ ? 1 : static_cast<std::size_t>(BufferSize - position_)};
+  return {Window() + position_, pushes_ ? 1 : static_cast<std::size_t>(BufferSize - position_)};
+}
+
+// The bytes stored past a full buffer are where the next one starts: the
+// window moves on over them once the full one is written out. Only when the
+// area has no room left for another buffer and what may be stored past it
+// do they move, back to the area's start.
+std::uint16_t TextStream::StoredAhead(std::size_t count) {
+  if (const std::uint16_t error = WritableError(); error != 0)
+    return error;
+  if (pushes_)
+    return PushEach(count);
+  position_ += static_cast<std::int32_t>(count);
+  if (position_ <= BufferSize)
+    return 0;
+  const std::int32_t past = position_ - BufferSize;
+  position_ = BufferSize;
+  if (const std::uint16_t error = WriteOut(); error != 0)
+    return error;
+  window_ += BufferSize;
+  if (window_ + 2 * BufferSize > AreaSize) {
+    std::memcpy(buffer_.data(), Window(), static_cast<std::size_t>(past));
+    window_ = 0;
+  }
+  position_ = past;
+  return 0;
+}
+
+// A stream that pushes at once writes each byte by itself.
+std::uint16_t TextStream::PushEach(std::size_t count) {
+  const std::uint8_t* const stored = Window() + position_;
+  for (std::size_t i = 0; i < count; ++i)
+    if (const std::uint16_t error = Put({reinterpret_cast<const char*>(stored + i), 1}); error != 0)
+      return error;
+  return 0;
 }
 
 void TextStream::Push() { RaiseIf(WriteOut(), RETURN_PLACE()); }
@@ -211,7 +249,7 @@ std::uint16_t TextStream::Put(std::string_view text) {
   for (const char c : text) {
     if (const std::uint16_t error = MakeRoom(); error != 0)
       return error;
-    buffer_[static_cast<std::size_t>(position_++)] = static_cast<std::uint8_t>(c);
+    Window()[position_++] = static_cast<std::uint8_t>(c);
   }
   return pushes_ ? WriteOut() : 0;
 }

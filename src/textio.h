@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "byte_rules.h"
 #include "platform.h"
 
-inline constexpr std::uint8_t CtrlZ = 0x1A;
 inline constexpr std::int32_t BufferSize = 256;
 
 // Thrown by a failed stream operation and caught only by the entry, which
@@ -61,10 +61,22 @@ class CalledRoutine {
 //   ReadSpan()  the unread bytes up to the end of the buffer or the first
 //               0x1A, refilling first when none are left; empty at the end
 //               of the input. A 0x1A is never part of a span.
+//   ReadBuffered() the same up to the end of the buffer, a 0x1A included, for
+//               a filter that looks for it as it converts: it consumes none
+//               from the first 0x1A on, and then stops.
 //   Consume(n)  steps past the first n bytes of that span.
 //   WriteRoom() the buffer's free bytes, writing a full buffer out first; so
 //               ask for room only when a byte is about to be stored.
 //   Commit(n)   keeps the first n bytes stored into that room.
+// A filter whose span may outgrow the room stores into the buffer ahead:
+//   StoreAhead()   the next free slot, even of a full buffer not yet written
+//                  out, with a buffer's worth of bytes from there to store
+//                  into: a writing stream's buffer is a window that moves
+//                  along a larger area.
+//   CommitAhead(n) keeps the first n bytes stored there, as WriteRoom and
+//                  Commit would byte by byte: a full buffer is written out
+//                  when another byte is due, and the window moves on to
+//                  what was stored past its end.
 //
 // Every operation that can fail raises IoError with a place in the routine
 // that called it, so that the report names that routine: the return place
@@ -99,6 +111,11 @@ class TextStream {
       RaiseIoErrorHere(error);
     return UnreadSpan();
   }
+  [[gnu::always_inline]] std::span<const std::uint8_t> ReadBuffered() {
+    if (const std::uint16_t error = Fetch(); error != 0) [[unlikely]]
+      RaiseIoErrorHere(error);
+    return BufferedSpan();
+  }
   void Consume(std::size_t count) { position_ += static_cast<std::int32_t>(count); }
   [[gnu::always_inline]] std::span<std::uint8_t> WriteRoom() {
     if (const std::uint16_t error = MakeRoom(); error != 0) [[unlikely]]
@@ -110,6 +127,13 @@ class TextStream {
     if (pushes_) [[unlikely]]
       Push();
   }
+  std::uint8_t* StoreAhead() { return Window() + position_; }
+  // A writing stream's buffer is full and not yet written out.
+  bool Full() const { return position_ == BufferSize; }
+  [[gnu::always_inline]] void CommitAhead(std::size_t count) {
+    if (const std::uint16_t error = StoredAhead(count); error != 0) [[unlikely]]
+      RaiseIoErrorHere(error);
+  }
 
   State state() const { return state_; }
 
@@ -120,9 +144,13 @@ class TextStream {
   std::uint16_t WritableError() const;
   std::uint16_t Fetch();
   std::span<const std::uint8_t> UnreadSpan() const;
+  std::span<const std::uint8_t> BufferedSpan() const;
   bool Stopped() const;
   std::uint16_t MakeRoom();
   std::span<std::uint8_t> FreeRoom();
+  std::uint16_t StoredAhead(std::size_t count);
+  std::uint8_t* Window() { return buffer_.data() + window_; }
+  std::uint16_t PushEach(std::size_t count);
   std::uint16_t Refill();
   std::uint16_t WriteOut();
   std::uint16_t Put(std::string_view text);
@@ -130,9 +158,13 @@ class TextStream {
   std::uint16_t CloseStream();
   void Opened(platform::Handle handle, State state);
 
-  // Aligned as the platform's own copies like it best.
-  alignas(64) std::array<std::uint8_t, BufferSize> buffer_{};
-  std::int32_t position_ = 0;  // next byte to take, or next free slot
+  // Aligned as the platform's own copies like it best. A reading stream's
+  // buffer is the area's first 256 bytes; a writing stream's starts at
+  // window_, which moves on as a filter stores ahead.
+  static constexpr std::int32_t AreaSize = 16 * BufferSize;
+  alignas(64) std::array<std::uint8_t, AreaSize> buffer_{};
+  std::int32_t window_ = 0;
+  std::int32_t position_ = 0;  // next byte to take, or next free slot, in the window
   std::int32_t fill_ = 0;      // valid bytes while reading
   State state_ = State::Closed;
   bool bound_ = false;

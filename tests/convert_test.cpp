@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +214,26 @@ TEST(ConvertDriver, FailedWriteLosesOnlyTheBufferedBytes) {
   }
 }
 
+// A full buffer in front of the 0x1A waits for the close, in every mode: no
+// byte is due before it, so its failed write-out is the close's to report.
+TEST(ConvertDriver, FullBufferBeforeACtrlZIsWrittenOutAtTheClose) {
+  std::map<char, std::uintptr_t> failedAt;
+  for (const char flag : {'U', 'R', 'C'}) {
+    fake::State& state = fake::Reset();
+    state.files["in.txt"] = fake::ToBytes(std::string(256, 'a') + "\x1A" + "b");
+    state.capacity["out.txt"] = 100;
+    try {
+      DoConvert("in.txt", "out.txt", flag);
+      ADD_FAILURE() << flag << ": no error";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.Number, 101) << flag;
+      failedAt[flag] = error.Frames[0];
+    }
+  }
+  EXPECT_EQ(failedAt['R'], failedAt['U']);
+  EXPECT_EQ(failedAt['C'], failedAt['U']);
+}
+
 TEST(ConvertDriver, ReadFailurePartWayKeepsTheWholeBlocksWritten) {
   fake::State& state = fake::Reset();
   state.files["in.txt"] = fake::Bytes(1000, 'a');
@@ -281,17 +302,20 @@ void ExpectCaseLikeTheModel(const KernelForm& k, char mode, const std::string& i
   ASSERT_EQ(period, expectedPeriod) << context;
 }
 
-// Removal packs the kept bytes at the start of out, and stores nothing past
-// as many bytes as it was given.
+// Removal takes the bytes up to the first 0x1A, packs the kept ones at the
+// start of out, and stores nothing past as many bytes as it was given.
 void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
                                const std::string& where) {
   bool unused = true;
-  const std::string kept = model::Apply(input, 'R', unused);
+  const std::size_t taken = std::min(input.find('\x1A'), input.size());
+  const std::string kept = model::Apply(input.substr(0, taken), 'R', unused);
   const std::vector<std::uint8_t> in = Placed(input, skew.in);
   std::vector<std::uint8_t> out(skew.out + input.size() + 64, Guard);
-  const std::size_t count = k.symbols(in.data() + skew.in, input.size(), out.data() + skew.out);
+  const kernel::Removal removal =
+      k.symbols(in.data() + skew.in, input.size(), out.data() + skew.out);
   const std::string context = std::string(k.name) + " " + where;
-  ASSERT_EQ(Text(out, skew.out, count), Printable(kept)) << context;
+  ASSERT_EQ(removal.taken, taken) << context;
+  ASSERT_EQ(Text(out, skew.out, removal.kept), Printable(kept)) << context;
   ASSERT_TRUE(StoredOnly(out, skew.out, input.size())) << context;
 }
 
@@ -390,27 +414,61 @@ TEST_P(KernelTest, RemovalPacksEveryPatternOfKeptBytes) {
                               "mask " + std::to_string(mask));
 }
 
+// 0x7F, the least byte dropped, as the only one dropped, wherever it falls:
+// the forms that decide a span from its greatest byte must not count it kept.
+TEST_P(KernelTest, RemovalDropsALone0x7F) {
+  constexpr std::size_t Length = 100;
+  for (std::size_t at = 0; at < Length; ++at) {
+    std::string input(Length, 'k');
+    input[at] = '\x7F';
+    ExpectRemovalLikeTheModel(GetParam(), input, Skew{}, "0x7F at " + std::to_string(at));
+  }
+}
+
+// Removal looks for the 0x1A as it packs: wherever the first one falls in a
+// step or its tail, nothing from it on is taken, whether the bytes before it
+// keep all, none or some, and whatever follows it.
+TEST_P(KernelTest, RemovalStopsAtTheFirst0x1A) {
+  constexpr std::size_t Length = 100;
+  const std::string befores[] = {std::string(Length, 'k'), std::string(Length, '\xC3'), [] {
+                                   std::string mixed;
+                                   while (mixed.size() < Length) mixed += "ab\xC3\xA9 c\x7F";
+                                   return mixed;
+                                 }()};
+  for (const std::string& before : befores)
+    for (std::size_t at = 0; at < Length; ++at) {
+      std::string input = before;
+      input[at] = '\x1A';
+      input.replace(std::min(at + 5, Length - 1), 1, "\x1A");
+      for (const std::size_t skew : {std::size_t{0}, std::size_t{7}})
+        ExpectRemovalLikeTheModel(
+            GetParam(), input, Skew{skew, 3},
+            "0x1A at " + std::to_string(at) + " in " + Printable(before.substr(0, 8)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
                          [](const auto& param) { return param.param.name; });
 
 #if TEXTCONV_FAST_KERNELS
 const kernel::Form& WithSse2 = kernel::Fast;
 const kernel::Form& WithSsse3 = kernel::Ssse3;
+const kernel::Form& WithAvx512 = kernel::Avx512;
 #else
 const kernel::Form& WithSse2 = kernel::Scalar;
 const kernel::Form& WithSsse3 = kernel::Scalar;
+const kernel::Form& WithAvx512 = kernel::Scalar;
 #endif
 #if TEXTCONV_WIDE_KERNELS
 const kernel::Form& WithAvx2 = kernel::Avx2;
-const kernel::Form& WithAvx512 = kernel::Avx512;
 #else
 const kernel::Form& WithAvx2 = WithSsse3;
-const kernel::Form& WithAvx512 = WithSsse3;
 #endif
 
 // The SSE2 forms only where the processor reports SSE2, the SSSE3 one where
 // it reports SSSE3 too, the AVX2 ones (on x86-64) only where it reports AVX2
-// and SSSE3 and the system saves its registers too, and the AVX-512 one only
+// and SSSE3 and the system saves its registers too, and the AVX-512 one (on
+// 32-bit x86 as well) only
 // where it reports all of that, POPCNT, AVX-512 F, BW, VL and VBMI2, and the
 // system saves the AVX-512 registers too. The registers are those of real
 // processors (leaf 1's ECX and EDX, leaf 7's EBX, XCR0 as their systems set
@@ -506,10 +564,10 @@ TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
 #if defined(__i386__)
   EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
 #endif
+  EXPECT_NE(kernel::Avx512.symbols, kernel::Ssse3.symbols);
 #if TEXTCONV_WIDE_KERNELS
   EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
   EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);
-  EXPECT_NE(kernel::Avx512.symbols, kernel::Avx2.symbols);
 #endif
 }
 

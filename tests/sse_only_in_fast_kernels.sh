@@ -8,7 +8,7 @@
 set -eu
 found=$("$1" -d -C --no-show-raw-insn "$2" | awk '
   /^[0-9a-f]+ </ { routine = $0; next }
-  /%[xy]mm|[[:space:]](mfence|lfence|movnti|clflush)[[:space:]]/ && routine !~ /<kernel::fast::/ { print routine }
+  /%[xyz]mm|%k[0-7]|[[:space:]](mfence|lfence|movnti|clflush)[[:space:]]/ && routine !~ /<kernel::fast::/ { print routine }
 ' | sort -u)
 if [ -n "$found" ]; then
   echo "SSE or AVX instructions outside the fast kernels, in:"

@@ -121,26 +121,51 @@ void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.bytes << " bytes";
 
 class BlockTest : public StreamTest, public testing::WithParamInterface<BlockCase> {};
 
+// The k-th byte written: no two neighbouring blocks alike, so that a byte
+// moved to the wrong place shows.
+std::uint8_t Nth(std::size_t k) { return static_cast<std::uint8_t>('!' + k % 89); }
+
+fake::Bytes Written(std::int32_t count) {
+  fake::Bytes bytes(static_cast<std::size_t>(count));
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = Nth(k);
+  return bytes;
+}
+
 void WriteBytes(TextStream& out, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) out.WriteByte('x');
+  for (std::int32_t k = 0; k < count; ++k) out.WriteByte(Nth(static_cast<std::size_t>(k)));
 }
 
 // Spans of at most 100 bytes, so that some end inside the buffer and some
 // at its end.
 void WriteSpans(TextStream& out, std::int32_t count) {
-  for (auto left = static_cast<std::size_t>(count); left != 0;) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(count);) {
     const auto room = out.WriteRoom();
-    const std::size_t n = std::min({room.size(), left, std::size_t{100}});
-    std::fill_n(room.begin(), n, 'x');
+    const std::size_t n =
+        std::min({room.size(), static_cast<std::size_t>(count) - k, std::size_t{100}});
+    for (std::size_t i = 0; i < n; ++i) room[i] = Nth(k + i);
     out.Commit(n);
-    left -= n;
+    k += n;
+  }
+}
+
+// Spans stored ahead, of sizes that fill the buffer exactly, pass its end
+// by one byte and by most of a buffer, or store nothing into a full one.
+void WriteAhead(TextStream& out, std::int32_t count) {
+  constexpr std::size_t Sizes[] = {256, 0, 1, 255, 0, 200, 57, 256, 3};
+  for (std::size_t k = 0, step = 0; k < static_cast<std::size_t>(count); ++step) {
+    const std::size_t n =
+        std::min(Sizes[step % std::size(Sizes)], static_cast<std::size_t>(count) - k);
+    std::uint8_t* const at = out.StoreAhead();
+    for (std::size_t i = 0; i < n; ++i) at[i] = Nth(k + i);
+    out.CommitAhead(n);
+    k += n;
   }
 }
 
 // A full buffer waits for the next byte before it is written out.
 TEST_P(BlockTest, FileIsWrittenInWholeBlocksAndTheRestAtClose) {
   const BlockCase& c = GetParam();
-  for (const auto write : {WriteBytes, WriteSpans}) {
+  for (const auto write : {WriteBytes, WriteSpans, WriteAhead}) {
     fake::Reset();
     Writer();
     write(stream, c.bytes);
@@ -150,14 +175,15 @@ TEST_P(BlockTest, FileIsWrittenInWholeBlocksAndTheRestAtClose) {
     if (c.atClose != 0)
       all.push_back(c.atClose);
     EXPECT_EQ(WriteSizes("out"), all);
-    EXPECT_EQ(fake::Current().files["out"], fake::Bytes(static_cast<std::size_t>(c.bytes), 'x'));
+    EXPECT_EQ(fake::Current().files["out"], Written(c.bytes));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BlockTest,
                          testing::Values(BlockCase{0, {}, 0}, BlockCase{256, {}, 256},
                                          BlockCase{257, {256}, 1},
-                                         BlockCase{1000, {256, 256, 256}, 232}),
+                                         BlockCase{1000, {256, 256, 256}, 232},
+                                         BlockCase{4500, std::vector<std::int32_t>(17, 256), 148}),
                          [](const auto& param) { return std::to_string(param.param.bytes); });
 
 TEST_F(StreamTest, StandardOutputIsHandedOverAfterEveryWrite) {
@@ -166,11 +192,12 @@ TEST_F(StreamTest, StandardOutputIsHandedOverAfterEveryWrite) {
   StdOut.WriteLineEnd();
   StdOut.WriteByte('!');
   WriteSpans(StdOut, 2);
-  EXPECT_EQ(WriteSizes(fake::StdOutName), (std::vector<std::int32_t>{27, 2, 1, 1, 1}));
+  WriteAhead(StdOut, 3);
+  EXPECT_EQ(WriteSizes(fake::StdOutName), (std::vector<std::int32_t>{27, 2, 1, 1, 1, 1, 1, 1}));
   StdErr.WriteString(std::string(600, 'e'));
   EXPECT_EQ(WriteSizes(fake::StdErrName), (std::vector<std::int32_t>{256, 256, 88}));
   EXPECT_EQ(fake::Current().files[fake::StdOutName],
-            fake::ToBytes("Missing or wrong parameters\r\n!xx"));
+            fake::ToBytes("Missing or wrong parameters\r\n!!\"!\"#"));
 }
 
 TEST_F(StreamTest, ClosingAStandardStreamKeepsItsHandle) {
@@ -191,6 +218,22 @@ TEST_F(StreamTest, ReadSpanEndsAtTheBufferOrACtrlZAndRefillsOnlyWhenUsedUp) {
   stream.Consume(44);
   EXPECT_TRUE(stream.ReadSpan().empty());
   EXPECT_TRUE(stream.ReadSpan().empty()) << "the 0x1A is never consumed";
+  EXPECT_EQ(fake::Current().calls,
+            (std::vector<fake::Call>{{"in", false, 256}, {"in", false, 46}}));
+  EXPECT_TRUE(stream.AtEnd());
+}
+
+// For the filter that looks for the 0x1A itself: all that the buffer holds,
+// and no refill while the 0x1A is unread.
+TEST_F(StreamTest, ReadBufferedHoldsACtrlZAndWhatFollowsItInTheBuffer) {
+  Reader(std::string(300, 'a') + "\x1A" + "b");
+  EXPECT_EQ(stream.ReadBuffered().size(), 256u);
+  stream.Consume(256);
+  const auto second = stream.ReadBuffered();
+  ASSERT_EQ(second.size(), 46u);
+  EXPECT_EQ(second[44], 0x1A);
+  stream.Consume(44);
+  EXPECT_EQ(stream.ReadBuffered().size(), 2u);
   EXPECT_EQ(fake::Current().calls,
             (std::vector<fake::Call>{{"in", false, 256}, {"in", false, 46}}));
   EXPECT_TRUE(stream.AtEnd());
@@ -236,6 +279,15 @@ TEST_F(StreamTest, OutputPushedAtOnceReportsAFailedPush) {
             }),
             101);
   EXPECT_EQ(WriteSizes(fake::StdOutName), (std::vector<std::int32_t>{1, 2, 1, 1}));
+}
+
+// The write-out of a full buffer, when bytes stored ahead pass its end.
+TEST_F(StreamTest, CommitAheadReportsAFailedWriteOut) {
+  fake::Current().capacity["out"] = 10;
+  Writer();
+  stream.CommitAhead(256);
+  EXPECT_EQ(ErrorOf([this] { stream.CommitAhead(1); }), 101);
+  EXPECT_EQ(WriteSizes("out"), (std::vector<std::int32_t>{256}));
 }
 
 TEST_F(StreamTest, ReopeningReadsFromTheStart) {
@@ -328,6 +380,7 @@ const auto ReadSpan = [](TextStream& s) { s.ReadSpan(); };
 const auto ReadLine = [](TextStream& s) { s.ReadRestOfLine(); };
 const auto WriteByte = [](TextStream& s) { s.WriteByte('a'); };
 const auto WriteRoom = [](TextStream& s) { s.WriteRoom(); };
+const auto CommitAhead = [](TextStream& s) { s.CommitAhead(1); };
 const auto WriteLine = [](TextStream& s) { s.WriteLineEnd(); };
 const auto WriteNothing = [](TextStream& s) { s.WriteString(""); };
 const auto Close = [](TextStream& s) { s.Close(); };
@@ -348,6 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MisuseCase{"WriteReading", Reading, WriteByte, 105},
                     MisuseCase{"WriteRoomClosed", Closed, WriteRoom, 103},
                     MisuseCase{"WriteRoomReading", Reading, WriteRoom, 105},
+                    MisuseCase{"CommitAheadClosed", Closed, CommitAhead, 103},
+                    MisuseCase{"CommitAheadReading", Reading, CommitAhead, 105},
                     MisuseCase{"WriteLineReading", Reading, WriteLine, 105},
                     MisuseCase{"WriteNothingClosed", Closed, WriteNothing, 103},
                     MisuseCase{"WriteNothingReading", Reading, WriteNothing, 105},
