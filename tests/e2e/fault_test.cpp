@@ -353,6 +353,10 @@ TEST_F(Faults, SparseInputPastFourGibibytesIsReadToItsEnd) {
   fs::resize_file(Path("sparse.bin"), size);
   RunOptions options;
   options.countOutput = true;
+  // 16 million reads and writes: under qemu-sparc64 that takes up to 20
+  // minutes, as sparc's PLT shares a page with the streams, and qemu
+  // translates it anew after each write there.
+  options.patience = std::chrono::minutes(40);
   const RunResult result = Run({"sparse.bin", "/dev/stdout", "-U"}, options);
   EXPECT_EQ(result.status, 0) << result.error;
   EXPECT_EQ(result.outputBytes, size);

@@ -122,11 +122,6 @@ std::vector<std::string> Words(const std::string& command) {
 
 using Clock = std::chrono::steady_clock;
 
-// Every run ends on its own well within this: the longest, the 4 GiB
-// input, takes eight minutes under the slowest emulator here (sparc64). One
-// that takes longer is stuck, and is ended.
-constexpr auto Patience = std::chrono::minutes(15);
-
 // False once the deadline has passed with nothing to read from fd; true as
 // soon as there is, or its writers are gone, or polling itself failed (the
 // read then says so).
@@ -183,7 +178,7 @@ void WriteFile(const std::string& path, const std::string& content) {
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 RunningProgram StartProgram(const RunOptions& options) {
-  RunningProgram program{0, -1, -1, -1, TempFile(), TempFile()};
+  RunningProgram program{0, -1, -1, -1, TempFile(), TempFile(), options.patience};
   WriteFile(program.inputFile, options.input);
   int pipeEnds[2] = {-1, -1};
   if (options.inputPipe && pipe(pipeEnds) != 0)
@@ -226,7 +221,7 @@ bool StillRunning(const RunningProgram& program) {
 RunResult Finish(const RunningProgram& program) {
   if (program.inputPipe >= 0)
     close(program.inputPipe);
-  const Clock::time_point deadline = Clock::now() + Patience;
+  const Clock::time_point deadline = Clock::now() + program.patience;
   RunResult result;
   bool inTime = true;
   if (program.outputPipe >= 0) {
@@ -242,8 +237,7 @@ RunResult Finish(const RunningProgram& program) {
   inTime = inTime && Ended(program.pid, deadline);
   if (!inTime) {
     kill(program.pid, SIGKILL);
-    ADD_FAILURE() << "the program had not ended after "
-                  << std::chrono::duration_cast<std::chrono::seconds>(Patience).count()
+    ADD_FAILURE() << "the program had not ended after " << program.patience.count()
                   << " seconds, and was killed";
   }
   int wstatus = 0;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct RunOptions {
   gid_t group = 0;
   std::vector<gid_t> groups;
   bool switchUser = false;
+  // Every run ends on its own well within this; one still going after it
+  // is stuck, and is ended.
+  std::chrono::seconds patience = std::chrono::minutes(15);
 };
 
 struct RunResult {
@@ -59,6 +63,7 @@ struct RunningProgram {
   int errorPipe;  // standard error is a pipe: a file-size limit must not cut the report
   std::string inputFile;
   std::string outputFile;
+  std::chrono::seconds patience;
 };
 RunningProgram StartProgram(const RunOptions& options);
 RunResult Finish(const RunningProgram& program);
