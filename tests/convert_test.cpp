@@ -468,12 +468,11 @@ const kernel::Form& WithAvx2 = WithSsse3;
 // The SSE2 forms only where the processor reports SSE2, the SSSE3 one where
 // it reports SSSE3 too, the AVX2 ones (on x86-64) only where it reports AVX2
 // and SSSE3 and the system saves its registers too, and the AVX-512 one (on
-// 32-bit x86 as well) only
-// where it reports all of that, POPCNT, AVX-512 F, BW, VL and VBMI2, and the
-// system saves the AVX-512 registers too. The registers are those of real
-// processors (leaf 1's ECX and EDX, leaf 7's EBX, XCR0 as their systems set
-// it, leaf 7's ECX), written out as numbers so that a slip in a bit's place
-// in the code cannot hide in the table.
+// 32-bit x86 as well) only where it reports all of that, POPCNT, AVX-512 F,
+// BW, VL and VBMI2, and the system saves the AVX-512 registers too. The
+// registers are those of real processors (leaf 1's ECX and EDX, leaf 7's
+// EBX, XCR0 as their systems set it, leaf 7's ECX), written out as numbers
+// so that a slip in a bit's place in the code cannot hide in the table.
 TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
   struct Report {
     const char* what;
