@@ -116,6 +116,21 @@ void SpreadBits(Bits bits, __m128i (&spread)[Vectors]) {
   }
 }
 
+// others + marks + carry, and its carry out. Period is that carry from one
+// block into the next: as one add with carry it stays in a register, where
+// two adds, each asked for its own overflow, had the 32-bit program keep it
+// in memory, a tenth of the step's time.
+unsigned char AddWithCarry(unsigned char carry, Bits others, Bits marks, Bits& sum) {
+#if defined(__x86_64__)
+  unsigned long long wide = 0;
+  carry = _addcarry_u64(carry, others, marks, &wide);
+  sum = wide;
+  return carry;
+#else
+  return _addcarry_u32(carry, others, marks, &sum);
+#endif
+}
+
 // Sentence case of a block. Period before each byte is a carry chain: a
 // mark sets it, a letter clears it, any other byte passes it on. With the
 // masks of letters and marks, adding the marks to the bytes that are not
@@ -137,10 +152,8 @@ bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
     markBits |= Mask(marks, v);
   }
   const Bits others = ~letterBits;
-  Bits sum = 0;
   Bits total = 0;
-  const bool carriedOnce = __builtin_add_overflow(others, markBits, &sum);
-  const bool carriedTwice = __builtin_add_overflow(sum, Bits{Period}, &total);
+  const unsigned char carried = AddWithCarry(Period, others, markBits, total);
   __m128i periods[Vectors];
   SpreadBits(total ^ others ^ markBits, periods);
 #pragma GCC unroll 4
@@ -150,7 +163,7 @@ bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
     const __m128i lowered = _mm_or_si128(bytes[v], caseBit);
     Store(out + 16 * v, _mm_xor_si128(lowered, _mm_and_si128(periods[v], caseBit)));
   }
-  return carriedOnce || carriedTwice;
+  return carried != 0;
 }
 
 // The byte is stored either way and the output moves on only when it is
@@ -336,10 +349,11 @@ __m128i Places(unsigned half, unsigned mask) {
 #endif
 #endif
 
-#if TEXTCONV_WIDE_KERNELS
-// The same steps on 32 bytes a vector: a block is two of them, and the
-// mask of a block is spread back by one shuffle a vector. Each function is
-// compiled for AVX2 on its own, as clang takes no pragma for that.
+#if TEXTCONV_FAST_KERNELS
+// The same steps on 32 bytes a vector: a block is two of them on x86-64 and
+// one on 32-bit x86, as the machine word holds its mask, and the mask of a
+// block is spread back by one shuffle a vector. Each function is compiled
+// for AVX2 on its own, as clang takes no pragma for that.
 namespace fast::avx2 {
 namespace {
 
@@ -358,17 +372,27 @@ namespace {
   return _mm256_cmpgt_epi8(Each(static_cast<std::uint8_t>(0x80 + (high - low) + 1)), moved);
 }
 
-constexpr std::size_t BlockSize = 64;
+constexpr std::size_t Vectors = BlockSize / 32;
 
-[[gnu::target("avx2")]] std::uint64_t Mask(const __m256i (&bytes)[2]) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes[0]))} |
-         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes[1]))} << 32;
+[[gnu::target("avx2")]] Bits Mask(const __m256i (&bytes)[Vectors]) {
+  Bits bits = 0;
+  for (std::size_t v = 0; v < Vectors; ++v)
+    bits |= Bits{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes[v]))} << (32 * v);
+  return bits;
+}
+
+[[gnu::target("avx2")]] __m256i EachWord(Bits bits) {
+#if defined(__x86_64__)
+  return _mm256_set1_epi64x(static_cast<long long>(bits));
+#else
+  return _mm256_set1_epi32(static_cast<int>(bits));
+#endif
 }
 
 // A shuffle works within each 16-byte half: every half holds the whole
 // word, and takes from it the two bytes of its own 16 bits, 8 times each.
-[[gnu::target("avx2")]] __m256i SpreadBits(std::uint64_t bits, std::size_t vector) {
-  const __m256i word = _mm256_set1_epi64x(static_cast<long long>(bits));
+[[gnu::target("avx2")]] __m256i SpreadBits(Bits bits, std::size_t vector) {
+  const __m256i word = EachWord(bits);
   const __m256i picks[2] = {_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
                                              2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3),
                             _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6,
@@ -380,30 +404,28 @@ constexpr std::size_t BlockSize = 64;
 // As fast::CapitalizeBlock.
 [[gnu::target("avx2")]] bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out,
                                              bool Period) {
-  __m256i bytes[2];
-  __m256i letters[2];
-  __m256i marks[2];
-  for (std::size_t v = 0; v < 2; ++v) {
+  __m256i bytes[Vectors];
+  __m256i letters[Vectors];
+  __m256i marks[Vectors];
+  for (std::size_t v = 0; v < Vectors; ++v) {
     bytes[v] = Load(in + 32 * v);
     letters[v] = InRange(_mm256_or_si256(bytes[v], Each(0x20)), 'a', 'z');
     marks[v] = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes[v], Each('.')),
                                                _mm256_cmpeq_epi8(bytes[v], Each('!'))),
                                _mm256_cmpeq_epi8(bytes[v], Each('?')));
   }
-  const std::uint64_t others = ~Mask(letters);
-  const std::uint64_t markBits = Mask(marks);
-  std::uint64_t sum = 0;
-  std::uint64_t total = 0;
-  const bool carriedOnce = __builtin_add_overflow(others, markBits, &sum);
-  const bool carriedTwice = __builtin_add_overflow(sum, std::uint64_t{Period}, &total);
-  const std::uint64_t periods = total ^ others ^ markBits;
-  for (std::size_t v = 0; v < 2; ++v) {
+  const Bits others = ~Mask(letters);
+  const Bits markBits = Mask(marks);
+  Bits total = 0;
+  const unsigned char carried = AddWithCarry(Period, others, markBits, total);
+  const Bits periods = total ^ others ^ markBits;
+  for (std::size_t v = 0; v < Vectors; ++v) {
     const __m256i caseBit = _mm256_and_si256(letters[v], Each(0x20));
     const __m256i lowered = _mm256_or_si256(bytes[v], caseBit);
     Store(out + 32 * v,
           _mm256_xor_si256(lowered, _mm256_and_si256(SpreadBits(periods, v), caseBit)));
   }
-  return carriedOnce || carriedTwice;
+  return carried != 0;
 }
 
 }  // namespace
@@ -474,7 +496,7 @@ __mmask32 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask32{0} >
   return {n, kept + count};
 }
 
-#if TEXTCONV_WIDE_KERNELS
+#if defined(__x86_64__)
 // Sentence case as fast::CapitalizeBlock, 64 bytes a step: the masks of
 // letters and marks come from the comparisons as they are, and the carries
 // go back as a mask that picks the letters to raise, where the AVX2 form
@@ -498,16 +520,14 @@ namespace {
   const __mmask64 marks = _mm512_cmpeq_epi8_mask(bytes, Each64('.')) |
                           _mm512_cmpeq_epi8_mask(bytes, Each64('!')) |
                           _mm512_cmpeq_epi8_mask(bytes, Each64('?'));
-  const std::uint64_t others = ~std::uint64_t{letters};
-  std::uint64_t sum = 0;
-  std::uint64_t total = 0;
-  const bool carriedOnce = __builtin_add_overflow(others, std::uint64_t{marks}, &sum);
-  const bool carriedTwice = __builtin_add_overflow(sum, std::uint64_t{Period}, &total);
-  const std::uint64_t periods = total ^ others ^ marks;
+  const Bits others = ~Bits{letters};
+  Bits total = 0;
+  const unsigned char carried = AddWithCarry(Period, others, marks, total);
+  const Bits periods = total ^ others ^ marks;
   const __m512i raised = _mm512_andnot_si512(Each64(0x20), bytes);
   const __m512i cased = _mm512_mask_mov_epi8(bytes, letters & ~periods, lowered);
   _mm512_storeu_si512(out, _mm512_mask_mov_epi8(cased, letters & periods, raised));
-  return carriedOnce || carriedTwice;
+  return carried != 0;
 }
 
 }  // namespace

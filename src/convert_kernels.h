@@ -21,8 +21,8 @@
 // processor without a vector unit runs. Between two system calls of 256
 // bytes each, a loop that takes several instructions a byte costs a tenth of
 // the run, so x86 processors with SSE2 run forms that take 16 to 64 bytes a
-// step, those with SSSE3 pack the kept bytes of 16 by one shuffle, x86-64
-// ones with AVX2 take case 32 bytes a step, and those with AVX-512's byte
+// step, those with SSSE3 pack the kept bytes of 16 by one shuffle, those
+// with AVX2 take case 32 bytes a step, and those with AVX-512's byte
 // compress (VBMI2) pack 32 bytes by that one instruction (in 32-bit programs
 // as well) and, on x86-64, take sentence case 64 bytes a step, with the
 // masks in mask registers. A 32-bit x86 processor may lack SSE2 or SSSE3,
@@ -47,14 +47,6 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 #else
 #define TEXTCONV_FAST_KERNELS 0
 #endif
-// The 32-bit program ran slower with the AVX2 forms than with the SSE2 ones
-// (under Wine, by 1 %): they are built for x86-64 only.
-#if defined(__x86_64__)
-#define TEXTCONV_WIDE_KERNELS 1
-#else
-#define TEXTCONV_WIDE_KERNELS 0
-#endif
-
 #if TEXTCONV_FAST_KERNELS
 namespace fast {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
@@ -65,17 +57,15 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 namespace fast::ssse3 {
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 }  // namespace fast::ssse3
-namespace fast::avx512 {
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-}  // namespace fast::avx512
-#endif
-#if TEXTCONV_WIDE_KERNELS
 namespace fast::avx2 {
 void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 }  // namespace fast::avx2
 namespace fast::avx512 {
+Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+#if defined(__x86_64__)
 bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+#endif
 }  // namespace fast::avx512
 #endif
 
@@ -99,18 +89,19 @@ constexpr auto* FastFind = scalar::Find;
 #endif
 constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, FastFind};
 constexpr Form Ssse3{"Ssse3", fast::Upper, fast::ssse3::Symbols, fast::Capitalize, FastFind};
-#endif
-#if TEXTCONV_WIDE_KERNELS
 // Removal keeps its SSSE3 form: every processor with AVX2 has SSSE3.
 constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::ssse3::Symbols, fast::avx2::Capitalize,
                     FastFind};
-constexpr Form Avx512{"Avx512", fast::avx2::Upper, fast::avx512::Symbols, fast::avx512::Capitalize,
+// 32-bit x86 takes sentence case from AVX2: its registers hold the 64-bit
+// masks of the AVX-512 form only by way of memory, which made that form
+// twice as slow as the SSE2 one.
+#if defined(__x86_64__)
+constexpr auto* Avx512Capitalize = fast::avx512::Capitalize;
+#else
+constexpr auto* Avx512Capitalize = fast::avx2::Capitalize;
+#endif
+constexpr Form Avx512{"Avx512", fast::avx2::Upper, fast::avx512::Symbols, Avx512Capitalize,
                       FastFind};
-#elif TEXTCONV_FAST_KERNELS
-// 32-bit x86 takes only removal from AVX-512: its registers hold the 64-bit
-// masks of sentence case only by way of memory, which made that form twice
-// as slow as the SSE2 one.
-constexpr Form Avx512{"Avx512", fast::Upper, fast::avx512::Symbols, fast::Capitalize, FastFind};
 #endif
 
 // What a processor reports through CPUID and XGETBV (platform::Cpuid, and
@@ -140,8 +131,7 @@ inline constexpr std::uint64_t Avx512StateBits = 0xE6;
 // The one choice of form, from what the processor reports. AVX2 counts only
 // where the system saves its registers too, and with SSSE3, whose removal
 // its form runs; AVX-512 only with AVX2 and POPCNT, which its form also
-// runs, and where the system saves its registers too. 32-bit x86 has no
-// AVX2 forms but takes the AVX-512 one all the same.
+// runs, and where the system saves its registers too.
 constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
 #if TEXTCONV_FAST_KERNELS
   const bool sse2 = (reports.leaf1Edx & Sse2Bit) != 0;
@@ -156,10 +146,8 @@ constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
                       (reports.xcr0 & Avx512StateBits) == Avx512StateBits;
   if (avx512)
     return Avx512;
-#if TEXTCONV_WIDE_KERNELS
   if (avx2)
     return Avx2;
-#endif
   if (ssse3)
     return Ssse3;
   if (sse2)

@@ -453,23 +453,20 @@ INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
 #if TEXTCONV_FAST_KERNELS
 const kernel::Form& WithSse2 = kernel::Fast;
 const kernel::Form& WithSsse3 = kernel::Ssse3;
+const kernel::Form& WithAvx2 = kernel::Avx2;
 const kernel::Form& WithAvx512 = kernel::Avx512;
 #else
 const kernel::Form& WithSse2 = kernel::Scalar;
 const kernel::Form& WithSsse3 = kernel::Scalar;
+const kernel::Form& WithAvx2 = kernel::Scalar;
 const kernel::Form& WithAvx512 = kernel::Scalar;
-#endif
-#if TEXTCONV_WIDE_KERNELS
-const kernel::Form& WithAvx2 = kernel::Avx2;
-#else
-const kernel::Form& WithAvx2 = WithSsse3;
 #endif
 
 // The SSE2 forms only where the processor reports SSE2, the SSSE3 one where
-// it reports SSSE3 too, the AVX2 ones (on x86-64) only where it reports AVX2
-// and SSSE3 and the system saves its registers too, and the AVX-512 one (on
-// 32-bit x86 as well) only where it reports all of that, POPCNT, AVX-512 F,
-// BW, VL and VBMI2, and the system saves the AVX-512 registers too. The
+// it reports SSSE3 too, the AVX2 ones only where it reports AVX2 and SSSE3
+// and the system saves its registers too, and the AVX-512 one only where it
+// reports all of that, POPCNT, AVX-512 F, BW, VL and VBMI2, and the system
+// saves the AVX-512 registers too, on 32-bit x86 as on x86-64. The
 // registers are those of real processors (leaf 1's ECX and EDX, leaf 7's
 // EBX, XCR0 as their systems set it, leaf 7's ECX), written out as numbers
 // so that a slip in a bit's place in the code cannot hide in the table.
@@ -564,10 +561,8 @@ TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
   EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
 #endif
   EXPECT_NE(kernel::Avx512.symbols, kernel::Ssse3.symbols);
-#if TEXTCONV_WIDE_KERNELS
   EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
   EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);
-#endif
 }
 
 // What the program runs, against the processor's answer asked another way.

@@ -1,7 +1,7 @@
 // The forms of the kernels that this processor can run, for the unit tests,
 // the fuzzers and the benchmarks alike: the scalar one always, the SSE2 one
 // where it has SSE2, the SSSE3 one where that or a wider one is chosen, the
-// AVX2 one (x86-64) where that or the AVX-512 one is chosen, and that one
+// AVX2 one where that or the AVX-512 one is chosen, and that one
 // where it is chosen. x86-64 keeps the C library's
 // search, so the SSE2 one that 32-bit x86 runs is added as a form of its
 // own: the sanitizer builds, which are x86-64, then see its loads too.
@@ -21,10 +21,8 @@ inline std::vector<KernelForm> KernelForms() {
   forms.push_back(kernel::Fast);
   if (kernel::Chosen.symbols != kernel::Fast.symbols)
     forms.push_back(kernel::Ssse3);
-#if TEXTCONV_WIDE_KERNELS
   if (kernel::Chosen.upper == kernel::Avx2.upper)
     forms.push_back(kernel::Avx2);
-#endif
   if (kernel::Chosen.symbols == kernel::Avx512.symbols)
     forms.push_back(kernel::Avx512);
   if (kernel::Fast.find != kernel::fast::Find)
