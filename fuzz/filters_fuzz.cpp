@@ -32,23 +32,22 @@ void CheckRemoval(const std::string& text, const KernelForm& form) {
     std::abort();
 }
 
+// Case takes the bytes up to the first 0x1A and writes exactly those.
 void CheckCase(const std::string& text, char mode, bool period, const KernelForm& form) {
+  const std::size_t taken = std::min(text.find('\x1A'), text.size());
   bool expectedPeriod = period;
-  const std::string expected = model::Apply(text, mode, expectedPeriod);
+  const std::string expected = model::Apply(text.substr(0, taken), mode, expectedPeriod);
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
   std::vector<std::uint8_t> out(text.size());
-  if (mode == 'U')
-    form.upper(in, out.data(), text.size());
-  else if (form.capitalize(in, out.data(), text.size(), period) != expectedPeriod)
-    std::abort();
-  if (std::string(out.begin(), out.end()) != expected)
-    std::abort();
-}
-
-// The search for the 0x1A that ends the input finds the first one, or none.
-void CheckFind(const std::string& text, const KernelForm& form) {
-  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (form.find(in, text.size(), 0x1A) != std::min(text.find('\x1A'), text.size()))
+  if (mode == 'U') {
+    if (form.upper(in, out.data(), text.size()) != taken)
+      std::abort();
+  } else {
+    const kernel::Capitalized done = form.capitalize(in, out.data(), text.size(), period);
+    if (done.taken != taken || done.Period != expectedPeriod)
+      std::abort();
+  }
+  if (std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(taken)) != expected)
     std::abort();
 }
 
@@ -73,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::vector<KernelForm> forms = KernelForms();
   for (const KernelForm& form : forms) {
-    CheckFind(text, form);
     if (mode == 'R')
       CheckRemoval(text, form);
     else

@@ -27,15 +27,19 @@ struct Model {
       return 0x1A;
     return static_cast<std::uint8_t>(data[position++]);
   }
-  // A span holds the next bytes up to the first 0x1A, at most a buffer of
-  // them, and is empty only at the end.
+  // A span holds the next bytes, a 0x1A among them too, at most a buffer of
+  // them, and is empty only at the end of the data.
   bool IsSpan(std::span<const std::uint8_t> span) const {
-    const std::size_t end = std::min(data.find('\x1A', position), data.size());
-    if (span.empty() != Stopped() || span.size() > 256 || position + span.size() > end)
+    if (span.empty() != (position == data.size()) || span.size() > 256 ||
+        position + span.size() > data.size())
       return false;
     return std::equal(span.begin(), span.end(),
                       data.begin() + static_cast<std::ptrdiff_t>(position),
                       [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+  }
+  // How many of them a filter may take: those before the first 0x1A.
+  std::size_t BeforeEnd(std::span<const std::uint8_t> span) const {
+    return std::min(span.size(), std::min(data.find('\x1A', position), data.size()) - position);
   }
   void ReadRestOfLine() {
     while (!Stopped()) {
@@ -84,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::abort();
         break;
       case 2: {
-        const auto span = stream.ReadSpan();
+        const auto span = stream.ReadBuffered();
         if (!model.IsSpan(span))
           std::abort();
-        const std::size_t taken = (operation / 4) % (span.size() + 1);
+        const std::size_t taken = (operation / 4) % (model.BeforeEnd(span) + 1);
         stream.Consume(taken);
         model.position += taken;
         break;

@@ -27,21 +27,23 @@ TextStream FileOut;
 }
 
 // Each filter takes the input a span at a time and converts as much of it as
-// the output has room for. The filters are flattened: the stream's refill
-// and write-out, and the platform's read and write below them, are compiled
-// into the filter's own loop, so that no call level stands between the
-// system calls and the loop (see TextStream::ReadSpan).
+// the output has room for, up to the 0x1A that ends the input, which the
+// kernel looks for as it converts. The filters are flattened: the stream's
+// refill and write-out, and the platform's read and write below them, are
+// compiled into the filter's own loop, so that no call level stands between
+// the system calls and the loop (see TextStream::ReadBuffered).
+// A 0x1A next is no byte due: a full buffer before it is written out at the
+// close.
 template <typename Convert>
 [[gnu::always_inline]] inline void ConvertSpans(Convert convert) {
   for (;;) {
-    const auto in = FileIn.ReadSpan();
-    if (in.empty())
+    const auto in = FileIn.ReadBuffered();
+    if (in.empty() || in[0] == CtrlZ)
       return;
     const auto out = FileOut.WriteRoom();
-    const std::size_t n = std::min(in.size(), out.size());
-    convert(in.data(), out.data(), n);
-    FileIn.Consume(n);
-    FileOut.Commit(n);
+    const std::size_t taken = convert(in.data(), out.data(), std::min(in.size(), out.size()));
+    FileIn.Consume(taken);
+    FileOut.Commit(taken);
   }
 }
 
@@ -55,7 +57,9 @@ template <typename Convert>
   bool Period = true;
   const auto capitalize = kernel::Chosen.capitalize;
   ConvertSpans([&Period, capitalize](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    Period = capitalize(in, out, n, Period);
+    const kernel::Capitalized done = capitalize(in, out, n, Period);
+    Period = done.Period;
+    return done.taken;
   });
 }
 

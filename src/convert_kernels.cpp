@@ -1,9 +1,6 @@
-// The filters' byte rules and the streams' search over spans: the scalar
-// reference forms, and on x86 the same 16 to 64 bytes a step with SSE2,
-// SSSE3, AVX2 or AVX-512.
+// The filters' byte rules over spans: the scalar reference forms, and on x86
+// the same 16 to 64 bytes a step with SSE2, SSSE3, AVX2 or AVX-512.
 #include "convert_kernels.h"
-
-#include <cstring>
 
 #include "byte_rules.h"
 #include "platform.h"
@@ -22,8 +19,10 @@ constexpr bool IsMark(std::uint8_t Ch) { return Ch == '!' || Ch == '.' || Ch == 
 
 namespace scalar {
 
-void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = UpCase(in[i]);
+std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i < n && in[i] != CtrlZ; ++i) out[i] = UpCase(in[i]);
+  return i;
 }
 
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
@@ -35,8 +34,9 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   return {i, kept};
 }
 
-bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
-  for (std::size_t i = 0; i < n; ++i) {
+Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
+  std::size_t i = 0;
+  for (; i < n && in[i] != CtrlZ; ++i) {
     const std::uint8_t Ch = in[i];
     if (IsMark(Ch)) {
       out[i] = Ch;
@@ -48,14 +48,7 @@ bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool P
       out[i] = Ch;
     }
   }
-  return Period;
-}
-
-// The C library's search, which is one byte at a time where it has nothing better.
-std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
-  const void* found = n == 0 ? nullptr : std::memchr(in, byte, n);
-  return found == nullptr ? n
-                          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - in);
+  return {i, Period};
 }
 
 }  // namespace scalar
@@ -77,6 +70,8 @@ void Store(std::uint8_t* at, __m128i bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
 }
 __m128i Each(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+bool HoldsEnd(__m128i bytes) { return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Each(CtrlZ))) != 0; }
 
 // 0xFF in each byte from low to high, 0 elsewhere, for a range of at most
 // 127 values: moved to start at the least signed byte, the range is what
@@ -120,7 +115,8 @@ void SpreadBits(Bits bits, __m128i (&spread)[Vectors]) {
 // block into the next: as one add with carry it stays in a register, where
 // two adds, each asked for its own overflow, had the 32-bit program keep it
 // in memory, a tenth of the step's time.
-unsigned char AddWithCarry(unsigned char carry, Bits others, Bits marks, Bits& sum) {
+[[gnu::always_inline]] inline unsigned char AddWithCarry(unsigned char carry, Bits others,
+                                                         Bits marks, Bits& sum) {
 #if defined(__x86_64__)
   unsigned long long wide = 0;
   carry = _addcarry_u64(carry, others, marks, &wide);
@@ -189,8 +185,6 @@ unsigned KeptMask(__m128i bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0, 0x7E)));
 }
 
-bool HoldsEnd(__m128i bytes) { return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Each(CtrlZ))) != 0; }
-
 // The last bytes of a span, or those of the step that holds its 0x1A, one
 // at a time, after kept bytes already packed.
 Removal Rest(const std::uint8_t* in, std::size_t from, std::size_t n, std::uint8_t* out,
@@ -199,16 +193,37 @@ Removal Rest(const std::uint8_t* in, std::size_t from, std::size_t n, std::uint8
   return {from + rest.taken, kept + rest.kept};
 }
 
+// The case forms leave to the scalar ones the last bytes of a span, and the
+// step that holds its 0x1A, at most one an input.
+std::size_t UpperRest(const std::uint8_t* in, std::size_t from, std::size_t n, std::uint8_t* out) {
+  return from + scalar::Upper(in + from, out + from, n - from);
+}
+Capitalized CapitalizeRest(const std::uint8_t* in, std::size_t from, std::size_t n,
+                           std::uint8_t* out, bool Period) {
+  const Capitalized rest = scalar::Capitalize(in + from, out + from, n - from, Period);
+  return {from + rest.taken, rest.Period};
+}
+
+bool BlockHoldsEnd(const std::uint8_t* in) {
+  __m128i ends = _mm_setzero_si128();
+#pragma GCC unroll 4
+  for (std::size_t v = 0; v < Vectors; ++v)
+    ends = _mm_or_si128(ends, _mm_cmpeq_epi8(Load(in + 16 * v), Each(CtrlZ)));
+  return _mm_movemask_epi8(ends) != 0;
+}
+
 }  // namespace
 
-void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = Load(in + i);
+    if (HoldsEnd(bytes))
+      break;
     const __m128i lower = InRange(bytes, 'a', 'z');
     Store(out + i, _mm_sub_epi8(bytes, _mm_and_si128(lower, Each(0x20))));
   }
-  scalar::Upper(in + i, out + i, n - i);
+  return UpperRest(in, i, n, out);
 }
 
 // Sixteen kept bytes are copied whole; a block with any dropped byte is
@@ -231,31 +246,11 @@ Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   return Rest(in, i, n, out, kept);
 }
 
-bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
+Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
   std::size_t i = 0;
-  for (; i + BlockSize <= n; i += BlockSize) Period = CapitalizeBlock(in + i, out + i, Period);
-  return scalar::Capitalize(in + i, out + i, n - i, Period);
-}
-
-// Whole 64 bytes a step, then the 16 that hold the byte.
-std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte) {
-  const __m128i sought = Each(byte);
-  std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Load(in + i), sought),
-                                                    _mm_cmpeq_epi8(Load(in + i + 16), sought)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(Load(in + i + 32), sought),
-                                                    _mm_cmpeq_epi8(Load(in + i + 48), sought)));
-    if (_mm_movemask_epi8(found) != 0)
-      break;
-  }
-  for (; i + 16 <= n; i += 16) {
-    const auto found =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(in + i), sought)));
-    if (found != 0)
-      return i + static_cast<std::size_t>(__builtin_ctz(found));
-  }
-  return i + scalar::Find(in + i, n - i, byte);
+  for (; i + BlockSize <= n && !BlockHoldsEnd(in + i); i += BlockSize)
+    Period = CapitalizeBlock(in + i, out + i, Period);
+  return CapitalizeRest(in, i, n, out, Period);
 }
 
 // Removal packs the kept bytes of each half of a vector by one shuffle, whose
@@ -402,8 +397,9 @@ constexpr std::size_t Vectors = BlockSize / 32;
 }
 
 // As fast::CapitalizeBlock.
-[[gnu::target("avx2")]] bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out,
-                                             bool Period) {
+[[gnu::target("avx2"), gnu::always_inline]] inline bool CapitalizeBlock(const std::uint8_t* in,
+                                                                        std::uint8_t* out,
+                                                                        bool Period) {
   __m256i bytes[Vectors];
   __m256i letters[Vectors];
   __m256i marks[Vectors];
@@ -428,23 +424,38 @@ constexpr std::size_t Vectors = BlockSize / 32;
   return carried != 0;
 }
 
+[[gnu::target("avx2")]] bool HoldsEnd(__m256i bytes) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, Each(CtrlZ))) != 0;
+}
+
+[[gnu::target("avx2")]] bool BlockHoldsEnd(const std::uint8_t* in) {
+  __m256i ends = _mm256_setzero_si256();
+  for (std::size_t v = 0; v < Vectors; ++v)
+    ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(Load(in + 32 * v), Each(CtrlZ)));
+  return _mm256_movemask_epi8(ends) != 0;
+}
+
 }  // namespace
 
-[[gnu::target("avx2")]] void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+[[gnu::target("avx2")]] std::size_t Upper(const std::uint8_t* in, std::uint8_t* out,
+                                          std::size_t n) {
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m256i bytes = Load(in + i);
+    if (HoldsEnd(bytes))
+      break;
     const __m256i lower = InRange(bytes, 'a', 'z');
     Store(out + i, _mm256_sub_epi8(bytes, _mm256_and_si256(lower, Each(0x20))));
   }
-  scalar::Upper(in + i, out + i, n - i);
+  return UpperRest(in, i, n, out);
 }
 
-[[gnu::target("avx2")]] bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
-                                        bool Period) {
+[[gnu::target("avx2")]] Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out,
+                                               std::size_t n, bool Period) {
   std::size_t i = 0;
-  for (; i + BlockSize <= n; i += BlockSize) Period = CapitalizeBlock(in + i, out + i, Period);
-  return scalar::Capitalize(in + i, out + i, n - i, Period);
+  for (; i + BlockSize <= n && !BlockHoldsEnd(in + i); i += BlockSize)
+    Period = CapitalizeBlock(in + i, out + i, Period);
+  return CapitalizeRest(in, i, n, out, Period);
 }
 
 }  // namespace fast::avx2
@@ -530,13 +541,19 @@ namespace {
   return carried != 0;
 }
 
+[[gnu::target("avx512f,avx512bw")]] bool BlockHoldsEnd(const std::uint8_t* in) {
+  return _mm512_cmpeq_epi8_mask(Load(in), Each64(CtrlZ)) != 0;
+}
+
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw")]] bool Capitalize(const std::uint8_t* in, std::uint8_t* out,
-                                                    std::size_t n, bool Period) {
+[[gnu::target("avx512f,avx512bw")]] Capitalized Capitalize(const std::uint8_t* in,
+                                                           std::uint8_t* out, std::size_t n,
+                                                           bool Period) {
   std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) Period = CapitalizeBlock(in + i, out + i, Period);
-  return scalar::Capitalize(in + i, out + i, n - i, Period);
+  for (; i + 64 <= n && !BlockHoldsEnd(in + i); i += 64)
+    Period = CapitalizeBlock(in + i, out + i, Period);
+  return CapitalizeRest(in, i, n, out, Period);
 }
 #endif
 

@@ -1,4 +1,4 @@
-// The byte rules of the filters, and the streams' search, over spans.
+// The byte rules of the filters over spans.
 #pragma once
 
 #include <cstddef>
@@ -7,15 +7,14 @@
 #include "byte_rules.h"
 
 // The filters' byte rules over n bytes at once, from in to out (which do not
-// overlap). Upper writes n bytes. Capitalize writes n bytes, starting from
-// Period (the next letter begins a sentence) and returning it as the last
-// byte leaves it. Symbols takes the bytes up to the first 0x1A, which ends
-// the input, or all n: it stores those it keeps, packed, and returns how
-// many it took and kept; it may store anything into the rest of out's n
-// bytes. It looks for the 0x1A itself, so that the stream need not search
-// the span first. Find gives the place of the first of n bytes that equals
-// byte, or n: the streams' search for the 0x1A, which takes as long as a
-// filter.
+// overlap). Each takes the bytes up to the first 0x1A, which ends the input,
+// or all n, and says how many it took: it looks for the 0x1A itself, so that
+// the stream need not search the span first, which took as long as a
+// filter. Upper writes the bytes it takes. Capitalize writes them too,
+// starting from Period (the next letter begins a sentence) and giving it
+// back as the last byte taken leaves it. Symbols stores the bytes it keeps,
+// packed, and says how many it kept; it may store anything into the rest of
+// out's n bytes.
 //
 // The scalar forms are the rules as written, one byte at a time, and what a
 // processor without a vector unit runs. Between two system calls of 256
@@ -35,11 +34,16 @@ struct Removal {
   std::size_t kept = 0;   // of those, the bytes stored
 };
 
+// What sentence case made of a span.
+struct Capitalized {
+  std::size_t taken = 0;  // bytes before the first 0x1A, or all
+  bool Period = false;    // as the last of them leaves it
+};
+
 namespace scalar {
-void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
+std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
-std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
+Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 }  // namespace scalar
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -49,22 +53,21 @@ std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
 #endif
 #if TEXTCONV_FAST_KERNELS
 namespace fast {
-void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
+std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
-std::size_t Find(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
+Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 }  // namespace fast
 namespace fast::ssse3 {
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 }  // namespace fast::ssse3
 namespace fast::avx2 {
-void Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
+Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 }  // namespace fast::avx2
 namespace fast::avx512 {
 Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 #if defined(__x86_64__)
-bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 #endif
 }  // namespace fast::avx512
 #endif
@@ -72,26 +75,17 @@ bool Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool P
 // The kernels of one form.
 struct Form {
   const char* name;
-  void (*upper)(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
+  std::size_t (*upper)(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
   Removal (*symbols)(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-  bool (*capitalize)(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
-  std::size_t (*find)(const std::uint8_t* in, std::size_t n, std::uint8_t byte);
+  Capitalized (*capitalize)(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
 };
 
-constexpr Form Scalar{"Scalar", scalar::Upper, scalar::Symbols, scalar::Capitalize, scalar::Find};
+constexpr Form Scalar{"Scalar", scalar::Upper, scalar::Symbols, scalar::Capitalize};
 #if TEXTCONV_FAST_KERNELS
-// The C library of x86-64 searches faster than SSE2 can (glibc: with AVX2);
-// the one of 32-bit Windows a byte at a time.
-#if defined(__i386__)
-constexpr auto* FastFind = fast::Find;
-#else
-constexpr auto* FastFind = scalar::Find;
-#endif
-constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize, FastFind};
-constexpr Form Ssse3{"Ssse3", fast::Upper, fast::ssse3::Symbols, fast::Capitalize, FastFind};
+constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize};
+constexpr Form Ssse3{"Ssse3", fast::Upper, fast::ssse3::Symbols, fast::Capitalize};
 // Removal keeps its SSSE3 form: every processor with AVX2 has SSSE3.
-constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::ssse3::Symbols, fast::avx2::Capitalize,
-                    FastFind};
+constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::ssse3::Symbols, fast::avx2::Capitalize};
 // 32-bit x86 takes sentence case from AVX2: its registers hold the 64-bit
 // masks of the AVX-512 form only by way of memory, which made that form
 // twice as slow as the SSE2 one.
@@ -100,8 +94,7 @@ constexpr auto* Avx512Capitalize = fast::avx512::Capitalize;
 #else
 constexpr auto* Avx512Capitalize = fast::avx2::Capitalize;
 #endif
-constexpr Form Avx512{"Avx512", fast::avx2::Upper, fast::avx512::Symbols, Avx512Capitalize,
-                      FastFind};
+constexpr Form Avx512{"Avx512", fast::avx2::Upper, fast::avx512::Symbols, Avx512Capitalize};
 #endif
 
 // What a processor reports through CPUID and XGETBV (platform::Cpuid, and

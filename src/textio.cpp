@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "convert_kernels.h"
 #include "ioerrors.h"
 
 TextStream StdIn;
@@ -180,11 +179,6 @@ std::uint8_t TextStream::ReadByte() {
   if (position_ == fill_)
     return CtrlZ;
   return buffer_[static_cast<std::size_t>(position_++)];
-}
-
-std::span<const std::uint8_t> TextStream::UnreadSpan() const {
-  const auto buffered = BufferedSpan();
-  return buffered.first(kernel::Chosen.find(buffered.data(), buffered.size(), CtrlZ));
 }
 
 std::span<const std::uint8_t> TextStream::BufferedSpan() const {

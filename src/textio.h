@@ -58,12 +58,11 @@ class CalledRoutine {
 // a time, which the tests hold the spans to; the console writes strings and
 // line ends and reads the rest of a line. The filters move spans of the same
 // buffer, which makes the same platform calls in the same order:
-//   ReadSpan()  the unread bytes up to the end of the buffer or the first
-//               0x1A, refilling first when none are left; empty at the end
-//               of the input. A 0x1A is never part of a span.
-//   ReadBuffered() the same up to the end of the buffer, a 0x1A included, for
-//               a filter that looks for it as it converts: it consumes none
-//               from the first 0x1A on, and then stops.
+//   ReadBuffered() the unread bytes up to the end of the buffer, refilling
+//               first when none are left; empty at the end of the input. A
+//               0x1A among them ends the input: the filter looks for it as
+//               it converts, consumes none from the first 0x1A on, and then
+//               stops.
 //   Consume(n)  steps past the first n bytes of that span.
 //   WriteRoom() the buffer's free bytes, writing a full buffer out first; so
 //               ask for room only when a byte is about to be stored.
@@ -80,7 +79,7 @@ class CalledRoutine {
 //
 // Every operation that can fail raises IoError with a place in the routine
 // that called it, so that the report names that routine: the return place
-// of the operations, which are out of line for it, and for the two span
+// of the operations, which are out of line for it, and for the span
 // operations the place of their check, as they are inlined into the filters.
 class TextStream {
  public:
@@ -106,11 +105,6 @@ class TextStream {
   // too, so that the platform's read and write return straight into the
   // filter's loop: after a system call each return the processor has to
   // take back up a call level is mispredicted, one to two percent of a run.
-  [[gnu::always_inline]] std::span<const std::uint8_t> ReadSpan() {
-    if (const std::uint16_t error = Fetch(); error != 0) [[unlikely]]
-      RaiseIoErrorHere(error);
-    return UnreadSpan();
-  }
   [[gnu::always_inline]] std::span<const std::uint8_t> ReadBuffered() {
     if (const std::uint16_t error = Fetch(); error != 0) [[unlikely]]
       RaiseIoErrorHere(error);
@@ -143,7 +137,6 @@ class TextStream {
   std::uint16_t ReadableError() const;
   std::uint16_t WritableError() const;
   std::uint16_t Fetch();
-  std::span<const std::uint8_t> UnreadSpan() const;
   std::span<const std::uint8_t> BufferedSpan() const;
   bool Stopped() const;
   std::uint16_t MakeRoom();

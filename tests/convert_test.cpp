@@ -284,21 +284,28 @@ std::string Text(const std::vector<std::uint8_t>& out, std::size_t from, std::si
   return Printable(std::string(start, start + static_cast<std::ptrdiff_t>(count)));
 }
 
-// Upper and sentence case write exactly n bytes, and sentence case leaves
-// Period as the model does.
+// Upper and sentence case take the bytes up to the first 0x1A and write
+// exactly those, and sentence case leaves Period as the model does.
 void ExpectCaseLikeTheModel(const KernelForm& k, char mode, const std::string& input, bool period,
                             Skew skew, const std::string& where) {
+  const std::size_t expectedTaken = std::min(input.find('\x1A'), input.size());
   bool expectedPeriod = period;
-  const std::string expected = model::Apply(input, mode, expectedPeriod);
+  const std::string expected = model::Apply(input.substr(0, expectedTaken), mode, expectedPeriod);
   const std::vector<std::uint8_t> in = Placed(input, skew.in);
   std::vector<std::uint8_t> out(skew.out + input.size() + 64, Guard);
-  if (mode == 'U')
-    k.upper(in.data() + skew.in, out.data() + skew.out, input.size());
-  else
-    period = k.capitalize(in.data() + skew.in, out.data() + skew.out, input.size(), period);
+  std::size_t taken = 0;
+  if (mode == 'U') {
+    taken = k.upper(in.data() + skew.in, out.data() + skew.out, input.size());
+  } else {
+    const kernel::Capitalized done =
+        k.capitalize(in.data() + skew.in, out.data() + skew.out, input.size(), period);
+    taken = done.taken;
+    period = done.Period;
+  }
   const std::string context = std::string(k.name) + " " + mode + " " + where;
-  ASSERT_EQ(Text(out, skew.out, input.size()), Printable(expected)) << context;
-  ASSERT_TRUE(StoredOnly(out, skew.out, input.size())) << context;
+  ASSERT_EQ(taken, expectedTaken) << context;
+  ASSERT_EQ(Text(out, skew.out, taken), Printable(expected)) << context;
+  ASSERT_TRUE(StoredOnly(out, skew.out, taken)) << context;
   ASSERT_EQ(period, expectedPeriod) << context;
 }
 
@@ -319,26 +326,8 @@ void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, Sk
   ASSERT_TRUE(StoredOnly(out, skew.out, input.size())) << context;
 }
 
-// Find gives the place of the first byte sought, or n when there is none
-// among the n bytes, even with the byte right after them; and with nothing
-// after them, where the sanitizers see a read past the end.
-void ExpectFindLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
-                            const std::string& where) {
-  const std::vector<std::uint8_t> exact(input.begin(), input.end());
-  for (const char sought : {'\x1A', '\0', '\xFF'}) {
-    const auto byte = static_cast<std::uint8_t>(sought);
-    const std::vector<std::uint8_t> in = Placed(input + std::string(16, sought), skew.in);
-    const std::size_t expected = std::min(input.find(sought), input.size());
-    const std::string context =
-        std::string(k.name) + " " + where + " byte " + Printable(std::string(1, sought));
-    ASSERT_EQ(k.find(in.data() + skew.in, input.size(), byte), expected) << context;
-    ASSERT_EQ(k.find(exact.data(), exact.size(), byte), expected) << context << ", nothing after";
-  }
-}
-
 void ExpectLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
                         const std::string& where) {
-  ExpectFindLikeTheModel(k, input, skew, where);
   for (const bool period : {true, false}) {
     ExpectCaseLikeTheModel(k, 'U', input, period, skew, where);
     ExpectCaseLikeTheModel(k, 'C', input, period, skew, where);
@@ -363,22 +352,6 @@ TEST_P(KernelTest, EveryByteAtEveryAlignmentAndLength) {
                              ", text at " + std::to_string(offset * 37) + ", length " +
                              std::to_string(length));
   }
-}
-
-// With two of the byte sought close together, the first one counts, in every
-// 16-byte step and behind the 64-byte ones.
-TEST_P(KernelTest, FindStopsAtTheFirstOfTwo) {
-  constexpr std::size_t Length = 96;
-  for (std::size_t first = 0; first < Length; ++first)
-    for (std::size_t second = first + 1; second < std::min(first + 17, Length); ++second) {
-      for (const char sought : {'\x1A', '\0', '\xFF'}) {
-        std::string input(Length, 'a');
-        input[first] = input[second] = sought;
-        for (const std::size_t skew : {std::size_t{0}, std::size_t{7}})
-          ExpectFindLikeTheModel(GetParam(), input, Skew{skew, 0},
-                                 "at " + std::to_string(first) + " and " + std::to_string(second));
-      }
-    }
 }
 
 // Where the fast forms split the text: the state of a sentence must cross
@@ -425,23 +398,26 @@ TEST_P(KernelTest, RemovalDropsALone0x7F) {
   }
 }
 
-// Removal looks for the 0x1A as it packs: wherever the first one falls in a
-// step or its tail, nothing from it on is taken, whether the bytes before it
-// keep all, none or some, and whatever follows it.
-TEST_P(KernelTest, RemovalStopsAtTheFirst0x1A) {
+// Each kernel looks for the 0x1A as it converts: wherever the first one
+// falls in a step or its tail, nothing from it on is taken, whether the
+// bytes before it keep all, none or some, and whatever follows it; sentence
+// case leaves Period as the last byte before it does.
+TEST_P(KernelTest, EachStopsAtTheFirst0x1A) {
   constexpr std::size_t Length = 100;
-  const std::string befores[] = {std::string(Length, 'k'), std::string(Length, '\xC3'), [] {
-                                   std::string mixed;
-                                   while (mixed.size() < Length) mixed += "ab\xC3\xA9 c\x7F";
-                                   return mixed;
-                                 }()};
+  const auto repeated = [](const std::string& piece) {
+    std::string text;
+    while (text.size() < Length) text += piece;
+    return text.substr(0, Length);
+  };
+  const std::string befores[] = {std::string(Length, 'k'), std::string(Length, '\xC3'),
+                                 repeated("ab\xC3\xA9 c\x7F"), repeated("one. Two! x?")};
   for (const std::string& before : befores)
     for (std::size_t at = 0; at < Length; ++at) {
       std::string input = before;
       input[at] = '\x1A';
       input.replace(std::min(at + 5, Length - 1), 1, "\x1A");
       for (const std::size_t skew : {std::size_t{0}, std::size_t{7}})
-        ExpectRemovalLikeTheModel(
+        ExpectLikeTheModel(
             GetParam(), input, Skew{skew, 3},
             "0x1A at " + std::to_string(at) + " in " + Printable(before.substr(0, 8)));
     }
@@ -557,9 +533,6 @@ TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
   EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
   EXPECT_NE(kernel::Ssse3.symbols, kernel::Fast.symbols);
   EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
-#if defined(__i386__)
-  EXPECT_NE(kernel::Fast.find, kernel::Scalar.find);
-#endif
   EXPECT_NE(kernel::Avx512.symbols, kernel::Ssse3.symbols);
   EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
   EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);

@@ -1,10 +1,8 @@
 // The forms of the kernels that this processor can run, for the unit tests,
 // the fuzzers and the benchmarks alike: the scalar one always, the SSE2 one
 // where it has SSE2, the SSSE3 one where that or a wider one is chosen, the
-// AVX2 one where that or the AVX-512 one is chosen, and that one
-// where it is chosen. x86-64 keeps the C library's
-// search, so the SSE2 one that 32-bit x86 runs is added as a form of its
-// own: the sanitizer builds, which are x86-64, then see its loads too.
+// AVX2 one where that or the AVX-512 one is chosen, and that one where it
+// is chosen.
 #pragma once
 
 #include <vector>
@@ -25,9 +23,6 @@ inline std::vector<KernelForm> KernelForms() {
     forms.push_back(kernel::Avx2);
   if (kernel::Chosen.symbols == kernel::Avx512.symbols)
     forms.push_back(kernel::Avx512);
-  if (kernel::Fast.find != kernel::fast::Find)
-    forms.push_back({"FastSearch", kernel::fast::Upper, kernel::fast::Symbols,
-                     kernel::fast::Capitalize, kernel::fast::Find});
 #endif
   return forms;
 }

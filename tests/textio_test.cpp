@@ -207,28 +207,14 @@ TEST_F(StreamTest, ClosingAStandardStreamKeepsItsHandle) {
   EXPECT_TRUE(fake::Current().closed.empty());
 }
 
-TEST_F(StreamTest, ReadSpanEndsAtTheBufferOrACtrlZAndRefillsOnlyWhenUsedUp) {
-  Reader(std::string(300, 'a') + "\x1A" + "b");
-  const auto first = stream.ReadSpan();
-  EXPECT_EQ(first.size(), 256u);
-  stream.Consume(100);
-  EXPECT_EQ(stream.ReadSpan().size(), 156u);
-  stream.Consume(156);
-  EXPECT_EQ(stream.ReadSpan().size(), 44u) << "up to the 0x1A of the second block";
-  stream.Consume(44);
-  EXPECT_TRUE(stream.ReadSpan().empty());
-  EXPECT_TRUE(stream.ReadSpan().empty()) << "the 0x1A is never consumed";
-  EXPECT_EQ(fake::Current().calls,
-            (std::vector<fake::Call>{{"in", false, 256}, {"in", false, 46}}));
-  EXPECT_TRUE(stream.AtEnd());
-}
-
-// For the filter that looks for the 0x1A itself: all that the buffer holds,
-// and no refill while the 0x1A is unread.
+// For the filters, which look for the 0x1A themselves: all that the buffer
+// holds, a refill only once it is used up, and none while the 0x1A is unread.
 TEST_F(StreamTest, ReadBufferedHoldsACtrlZAndWhatFollowsItInTheBuffer) {
   Reader(std::string(300, 'a') + "\x1A" + "b");
   EXPECT_EQ(stream.ReadBuffered().size(), 256u);
-  stream.Consume(256);
+  stream.Consume(100);
+  EXPECT_EQ(stream.ReadBuffered().size(), 156u);
+  stream.Consume(156);
   const auto second = stream.ReadBuffered();
   ASSERT_EQ(second.size(), 46u);
   EXPECT_EQ(second[44], 0x1A);
@@ -240,10 +226,10 @@ TEST_F(StreamTest, ReadBufferedHoldsACtrlZAndWhatFollowsItInTheBuffer) {
 }
 
 // A pipe or a console may have more later, so the end is never kept.
-TEST_F(StreamTest, ReadSpanAtTheEndOfDataReadsOnceEachTime) {
+TEST_F(StreamTest, ReadBufferedAtTheEndOfDataReadsOnceEachTime) {
   Reader("");
-  EXPECT_TRUE(stream.ReadSpan().empty());
-  EXPECT_TRUE(stream.ReadSpan().empty());
+  EXPECT_TRUE(stream.ReadBuffered().empty());
+  EXPECT_TRUE(stream.ReadBuffered().empty());
   EXPECT_EQ(fake::Current().calls, (std::vector<fake::Call>{{"in", false, 0}, {"in", false, 0}}));
 }
 
@@ -376,7 +362,7 @@ TextStream& FilledBySymbols(TextStream&) {
 
 const auto AtEnd = [](TextStream& s) { s.AtEnd(); };
 const auto ReadByte = [](TextStream& s) { s.ReadByte(); };
-const auto ReadSpan = [](TextStream& s) { s.ReadSpan(); };
+const auto ReadBuffered = [](TextStream& s) { s.ReadBuffered(); };
 const auto ReadLine = [](TextStream& s) { s.ReadRestOfLine(); };
 const auto WriteByte = [](TextStream& s) { s.WriteByte('a'); };
 const auto WriteRoom = [](TextStream& s) { s.WriteRoom(); };
@@ -393,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MisuseCase{"AtEndWriting", Writing, AtEnd, 104},
                     MisuseCase{"ReadClosed", Closed, ReadByte, 103},
                     MisuseCase{"ReadWriting", Writing, ReadByte, 104},
-                    MisuseCase{"ReadSpanClosed", Closed, ReadSpan, 103},
-                    MisuseCase{"ReadSpanWriting", Writing, ReadSpan, 104},
+                    MisuseCase{"ReadBufferedClosed", Closed, ReadBuffered, 103},
+                    MisuseCase{"ReadBufferedWriting", Writing, ReadBuffered, 104},
                     MisuseCase{"ReadLineWriting", Writing, ReadLine, 104},
                     MisuseCase{"ReadAfterRemovalFilledTheOutput", FilledBySymbols, ReadByte, 104},
                     MisuseCase{"WriteClosed", Closed, WriteByte, 103},
