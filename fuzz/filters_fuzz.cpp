@@ -32,13 +32,15 @@ void CheckRemoval(const std::string& text, const KernelForm& form) {
     std::abort();
 }
 
-// Case takes the bytes up to the first 0x1A and writes exactly those.
+// Case takes the bytes up to the first 0x1A and writes exactly those: the
+// rest of out keeps its guard bytes.
 void CheckCase(const std::string& text, char mode, bool period, const KernelForm& form) {
   const std::size_t taken = std::min(text.find('\x1A'), text.size());
   bool expectedPeriod = period;
   const std::string expected = model::Apply(text.substr(0, taken), mode, expectedPeriod);
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
-  std::vector<std::uint8_t> out(text.size());
+  constexpr std::uint8_t Guard = 0xA5;
+  std::vector<std::uint8_t> out(text.size(), Guard);
   if (mode == 'U') {
     if (form.upper(in, out.data(), text.size()) != taken)
       std::abort();
@@ -47,7 +49,9 @@ void CheckCase(const std::string& text, char mode, bool period, const KernelForm
     if (done.taken != taken || done.Period != expectedPeriod)
       std::abort();
   }
-  if (std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(taken)) != expected)
+  const auto end = out.begin() + static_cast<std::ptrdiff_t>(taken);
+  if (std::string(out.begin(), end) != expected ||
+      !std::all_of(end, out.end(), [](std::uint8_t byte) { return byte == Guard; }))
     std::abort();
 }
 

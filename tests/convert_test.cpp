@@ -403,7 +403,9 @@ TEST_P(KernelTest, RemovalDropsALone0x7F) {
 // bytes before it keep all, none or some, and whatever follows it; sentence
 // case leaves Period as the last byte before it does.
 TEST_P(KernelTest, EachStopsAtTheFirst0x1A) {
-  constexpr std::size_t Length = 100;
+  // Past two blocks of 64, so that one converted whole comes before the
+  // one that holds the 0x1A.
+  constexpr std::size_t Length = 160;
   const auto repeated = [](const std::string& piece) {
     std::string text;
     while (text.size() < Length) text += piece;
@@ -536,6 +538,9 @@ TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
   EXPECT_NE(kernel::Avx512.symbols, kernel::Ssse3.symbols);
   EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
   EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);
+#if defined(__x86_64__)
+  EXPECT_NE(kernel::Avx512.capitalize, kernel::Avx2.capitalize);
+#endif
 }
 
 // What the program runs, against the processor's answer asked another way.
