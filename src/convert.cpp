@@ -66,9 +66,8 @@ template <typename Convert>
 // Each span is packed whole straight into the output's buffer, ahead of
 // its room: cutting it where the room ends would run the loop twice for
 // most spans once the output has lost step with the input, and packing it
-// elsewhere first would copy every kept byte twice. The kernel looks for
-// the 0x1A that ends the input itself, so that the stream need not search
-// the span first.
+// elsewhere first would copy every kept byte twice. It stops in front of a
+// 0x1A as the case filters do.
 // Into a full buffer, a span that begins with a kept byte has a byte due:
 // the buffer is written out first and the span packed at its start, so that
 // text that keeps every byte stays in one place. Whether the buffer is full
@@ -79,14 +78,12 @@ template <typename Convert>
   const auto symbols = kernel::Chosen.symbols;
   for (;;) {
     const auto in = FileIn.ReadBuffered();
-    if (in.empty())
+    if (in.empty() || in[0] == CtrlZ)
       return;
-    if (FileOut.Full() && Kept(in[0]) && in[0] != CtrlZ)
+    if (FileOut.Full() && Kept(in[0]))
       FileOut.WriteRoom();
     const kernel::Removal removal = symbols(in.data(), in.size(), FileOut.StoreAhead());
     FileIn.Consume(removal.taken);
     FileOut.CommitAhead(removal.kept);
-    if (removal.taken < in.size())
-      return;
   }
 }
