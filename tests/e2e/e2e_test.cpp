@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <map>
 #include <random>
 #include <sstream>
@@ -557,14 +559,29 @@ class Fifo {
   int fd_ = -1;
 };
 
-// Whether another open of the file holds a lock that keeps this one out.
-bool LockedByOther(const std::string& path, int operation) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0)
+// Whether a process holds a flock of this kind ("READ" shared, "WRITE"
+// exclusive) on the file. Read from the kernel's table of locks: a probe that
+// took a lock itself would hold it for a moment, and a run taking its own
+// lock in that moment would be refused.
+bool HoldsFlock(const std::string& path, const std::string& kind) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0)
     return false;
-  const bool locked = flock(fd, operation | LOCK_NB) != 0;
-  close(fd);
-  return locked;
+  std::ostringstream file;
+  file << std::hex << std::setfill('0') << std::setw(2) << major(status.st_dev) << ':'
+       << std::setw(2) << minor(status.st_dev) << ':' << std::dec << status.st_ino;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, type, advisory, held, pid, id;
+    fields >> number >> type;
+    if (type == "->")  // waits for the lock rather than holding it
+      continue;
+    fields >> advisory >> held >> pid >> id;
+    if (type == "FLOCK" && held == kind && id == file.str())
+      return true;
+  }
+  return false;
 }
 
 // A run that reads input and blocks on creating its output, the FIFO "pipe".
@@ -582,7 +599,7 @@ TEST_F(EndToEnd, TwoRunsCannotWriteWhatTheOtherIsReading) {
   Put("b.txt", "second");
   Fifo fifo(Path("pipe"));
   const RunningProgram first = StartBlockedReader(dir, "a.txt");
-  EXPECT_TRUE(WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); }))
+  EXPECT_TRUE(WaitUntil([&] { return HoldsFlock(Path("a.txt"), "READ"); }))
       << "the first run never held its input";
   ExpectFailure(Run({"b.txt", "a.txt", "-U"}), "EInOutError: Access denied", 2);
   EXPECT_EQ(Get("a.txt"), "first");
@@ -602,7 +619,7 @@ TEST_F(EndToEnd, TwoRunsCannotReadWhatTheOtherIsWriting) {
   options.arguments = {"pipe", "b.txt", "-U"};
   options.directory = dir;
   const RunningProgram first = StartProgram(options);
-  EXPECT_TRUE(WaitUntil([&] { return LockedByOther(Path("b.txt"), LOCK_SH); }))
+  EXPECT_TRUE(WaitUntil([&] { return HoldsFlock(Path("b.txt"), "WRITE"); }))
       << "the first run never held its output";
   ExpectFailure(Run({"b.txt", "c.txt", "-U"}), "EInOutError: Access denied", 2);
   EXPECT_EQ(Get("c.txt"), "keep");
@@ -616,7 +633,7 @@ TEST_F(EndToEnd, TwoRunsCanReadTheSameInputAtOnce) {
   Put("a.txt", "shared");
   Fifo fifo(Path("pipe"));
   const RunningProgram first = StartBlockedReader(dir, "a.txt");
-  EXPECT_TRUE(WaitUntil([&] { return LockedByOther(Path("a.txt"), LOCK_EX); }))
+  EXPECT_TRUE(WaitUntil([&] { return HoldsFlock(Path("a.txt"), "READ"); }))
       << "the first run never held its input";
   const RunResult second = Run({"a.txt", "out.txt", "-U"});
   EXPECT_EQ(second.status, 0) << second.error;
