@@ -465,6 +465,56 @@ constexpr std::size_t Vectors = BlockSize / 32;
 // The AVX-512 forms: removal in 32-bit programs too, which have the first
 // eight of the registers, and sentence case on x86-64 alone.
 namespace fast::avx512 {
+
+// Removal by the byte compress (VBMI2), a vector a step without a branch;
+// the last bytes are loaded and stored under a mask. The compress costs
+// less than a first pass to tell spans that keep all their bytes or none,
+// which took half as long again as this. A 0x1A shows in the least of the
+// bytes xor 0x1A, gathered: a span that holds one, the last of an input
+// that has one, is done again up to it.
+#if defined(__x86_64__)
+// 64 bytes a step: whole runs of -R took 0.4 to 1 % less time than with
+// steps of 32, the most on accented text.
+namespace {
+
+__mmask64 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask64{0} >> (64 - count); }
+
+[[gnu::target("avx512f,avx512bw")]] __m512i Load(const std::uint8_t* at) {
+  return _mm512_loadu_si512(at);
+}
+
+[[gnu::target("avx512f,avx512bw")]] __m512i Each64(std::uint8_t byte) {
+  return _mm512_set1_epi8(static_cast<char>(byte));
+}
+
+}  // namespace
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] Removal Symbols(const std::uint8_t* in,
+                                                                       std::size_t n,
+                                                                       std::uint8_t* out) {
+  const std::size_t whole = n / 64 * 64;
+  __m512i ends = Each64(0xFF);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < whole; i += 64) {
+    const __m512i bytes = Load(in + i);
+    ends = _mm512_min_epu8(ends, _mm512_xor_si512(bytes, Each64(CtrlZ)));
+    const __mmask64 keep = _mm512_cmplt_epu8_mask(bytes, Each64(0x7F));
+    _mm512_storeu_si512(out + kept, _mm512_maskz_compress_epi8(keep, bytes));
+    kept += static_cast<std::size_t>(__builtin_popcountll(keep));
+  }
+  const __mmask64 rest = FirstBits(n - whole);
+  const __m512i last = _mm512_maskz_loadu_epi8(rest, in + whole);
+  if ((_mm512_cmpeq_epi8_mask(ends, _mm512_setzero_si512()) |
+       _mm512_mask_cmpeq_epi8_mask(rest, last, Each64(CtrlZ))) != 0) [[unlikely]]
+    return scalar::Symbols(in, n, out);
+  const __mmask64 keep = _mm512_mask_cmplt_epu8_mask(rest, last, Each64(0x7F));
+  const auto count = static_cast<std::size_t>(__builtin_popcountll(keep));
+  _mm512_mask_storeu_epi8(out + kept, FirstBits(count), _mm512_maskz_compress_epi8(keep, last));
+  return {n, kept + count};
+}
+#else
+// 32 bytes a step: steps of 64 were four times slower here, as a 32-bit
+// program's registers take 64-bit masks only by way of memory.
 namespace {
 
 __mmask32 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask32{0} >> (32 - count); }
@@ -475,14 +525,6 @@ __mmask32 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask32{0} >
 
 }  // namespace
 
-// Removal by the byte compress (VBMI2), 32 bytes a step without a branch;
-// the last bytes are loaded and stored under a mask. The compress costs
-// less than a first pass to tell spans that keep all their bytes or none,
-// which took half as long again as this. Steps of 64 bytes were as fast
-// on x86-64, and four times slower on 32-bit x86, whose registers take
-// their 64-bit masks only by way of memory. A 0x1A shows in the least of
-// the bytes xor 0x1A, gathered: a span that holds one, the last of an
-// input that has one, is done again up to it.
 [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")]] Removal Symbols(
     const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   const std::size_t whole = n / 32 * 32;
@@ -506,6 +548,7 @@ __mmask32 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask32{0} >
   _mm256_mask_storeu_epi8(out + kept, FirstBits(count), _mm256_maskz_compress_epi8(keep, last));
   return {n, kept + count};
 }
+#endif
 
 #if defined(__x86_64__)
 // Sentence case as fast::CapitalizeBlock, 64 bytes a step: the masks of
@@ -513,14 +556,6 @@ __mmask32 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask32{0} >
 // go back as a mask that picks the letters to raise, where the AVX2 form
 // spreads them back to bytes by shuffles, a third of its time.
 namespace {
-
-[[gnu::target("avx512f,avx512bw")]] __m512i Load(const std::uint8_t* at) {
-  return _mm512_loadu_si512(at);
-}
-
-[[gnu::target("avx512f,avx512bw")]] __m512i Each64(std::uint8_t byte) {
-  return _mm512_set1_epi8(static_cast<char>(byte));
-}
 
 [[gnu::target("avx512f,avx512bw")]] bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out,
                                                          bool Period) {

@@ -22,8 +22,8 @@
 // the run, so x86 processors with SSE2 run forms that take 16 to 64 bytes a
 // step, those with SSSE3 pack the kept bytes of 16 by one shuffle, those
 // with AVX2 take case 32 bytes a step, and those with AVX-512's byte
-// compress (VBMI2) pack 32 bytes by that one instruction (in 32-bit programs
-// as well) and, on x86-64, take sentence case 64 bytes a step, with the
+// compress (VBMI2) pack 64 bytes by that one instruction (32 in 32-bit
+// programs) and, on x86-64, take sentence case 64 bytes a step, with the
 // masks in mask registers. A 32-bit x86 processor may lack SSE2 or SSSE3,
 // any may lack AVX2 or AVX-512: what it reports decides.
 namespace kernel {
