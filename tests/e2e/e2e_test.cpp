@@ -121,7 +121,8 @@ void PrintTo(const OutputTimeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExistingOutput : public EndToEnd, public testing::WithParamInterface<OutputTimeCase> {};
 
-// As the shell's > does: make sees the output as new, even an empty one.
+// As the shell's > does: make sees the output as new, even an empty one;
+// nothing reads it, so its access time stays.
 TEST_P(ExistingOutput, TakesTheRunsModificationTime) {
   const OutputTimeCase& c = GetParam();
   Put("in.txt", c.input);
@@ -137,6 +138,7 @@ TEST_P(ExistingOutput, TakesTheRunsModificationTime) {
   ASSERT_EQ(stat(Path("before-the-run").c_str(), &before), 0);
   ASSERT_EQ(stat(Path("out.txt").c_str(), &status), 0);
   EXPECT_GE(status.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(status.st_atim.tv_sec, old[0].tv_sec);
   EXPECT_EQ(Get("out.txt"), model::Converted(c.input, 'U'));
 }
 
@@ -144,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Times, ExistingOutput,
                          testing::Values(OutputTimeCase{"EmptyStaysEmpty", "", ""},
                                          OutputTimeCase{"EmptyFilled", "", "ab"},
                                          OutputTimeCase{"Emptied", "old", ""},
+                                         OutputTimeCase{"OneByteEmptied", "x", ""},
                                          OutputTimeCase{"Replaced", "old", "ab"}),
                          [](const auto& param) { return param.param.name; });
 

@@ -4,7 +4,10 @@
 // opened under the name FAIL_PATH, exactly as written, and only the first
 // FAIL_COUNT times where that is set (as a signal interrupts one call); "flock" fails for every
 // file, as on a file system without locks. "inode" makes fstat of the file opened as FAIL_PATH
-// report the inode number of the file named FAIL_INODE_OF, its device unchanged.
+// report the inode number of the file named FAIL_INODE_OF, its device unchanged. "close"
+// closes the file opened as FAIL_PATH and then fails, as Linux's close does; "poll" fails
+// whatever it waits for. "short" makes a write on descriptor FAIL_FD take only its first
+// FAIL_SHORT bytes, as a terminal or socket with little room does.
 
 // Built with the program's own flags, so that each hook below takes the call
 // the program makes, under the C library's name for it in that ABI: 64-bit
@@ -13,10 +16,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -106,7 +111,23 @@ ssize_t read(int fd, void* buffer, size_t size) {
 ssize_t write(int fd, const void* buffer, size_t size) {
   if (fd == failingDescriptor && FailingNow("write"))
     return Fail();
+  const char* shortOn = std::getenv("FAIL_FD");
+  if (shortOn != nullptr && fd == std::atoi(shortOn) && FailingNow("short"))
+    size = std::min(size, static_cast<size_t>(std::atol(std::getenv("FAIL_SHORT"))));
   return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buffer, size);
+}
+
+int close(int fd) {
+  const int result = Next<int (*)(int)>("close")(fd);
+  if (fd == failingDescriptor && FailingNow("close"))
+    return Fail();
+  return result;
+}
+
+int poll(pollfd* fds, nfds_t count, int timeout) {
+  if (FailingNow("poll"))
+    return Fail();
+  return Next<int (*)(pollfd*, nfds_t, int)>("poll")(fds, count, timeout);
 }
 
 int fstat(int fd, struct stat* status) {

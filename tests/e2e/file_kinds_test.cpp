@@ -149,6 +149,7 @@ struct SharedOutputCase {
   mode_t mode;
   bool groupOfTheUser;  // the file's group is one of the user's
   std::string content;
+  std::string input = "hello";
 };
 
 void PrintTo(const SharedOutputCase& c, std::ostream* os) { *os << c.name; }
@@ -177,7 +178,7 @@ TEST_P(SharedOutput, IsConvertedIntoWithTheRunsTime) {
   const SharedOutputCase& c = GetParam();
   constexpr gid_t SharedGroup = 4242;
   fs::permissions(dir, fs::perms(0755));
-  Put("in.txt", "hello");
+  Put("in.txt", c.input);
   Put("out.txt", c.content);
   ASSERT_EQ(chown(Path("out.txt").c_str(), 0, c.groupOfTheUser ? SharedGroup : 0), 0);
   ASSERT_EQ(chmod(Path("out.txt").c_str(), c.mode), 0);
@@ -192,7 +193,7 @@ TEST_P(SharedOutput, IsConvertedIntoWithTheRunsTime) {
     options.groups = {SharedGroup};
   const RunResult result = Run({"in.txt", "out.txt", "-U"}, options);
   EXPECT_EQ(result.status, 0) << result.error;
-  EXPECT_EQ(Get("out.txt"), "HELLO");
+  EXPECT_EQ(Get("out.txt"), model::Converted(c.input, 'U'));
   struct stat status {};
   ASSERT_EQ(stat(Path("out.txt").c_str(), &status), 0);
   EXPECT_GT(status.st_mtim.tv_sec, old[1].tv_sec) << "the run's modification time";
@@ -202,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, SharedOutput,
     testing::Values(SharedOutputCase{"EmptyAndWritableByAll", 0666, false, ""},
                     SharedOutputCase{"EmptyAndWritableByItsGroup", 0660, true, ""},
-                    SharedOutputCase{"HoldingAByteAndWritableByAll", 0666, false, "x"}),
+                    SharedOutputCase{"HoldingAByteAndWritableByAll", 0666, false, "x"},
+                    // Nothing is written: only the time says the run made it anew.
+                    SharedOutputCase{"EmptyAndWritableByItsGroupFromAnEmptyInput", 0660, true, "",
+                                     ""}),
     [](const auto& param) { return param.param.name; });
 
 // A pipe of the test's own, made non-blocking, with no room left in it.
@@ -281,11 +285,51 @@ INSTANTIATE_TEST_SUITE_P(
                                    217}),
     [](const auto& param) { return param.param.name; });
 
+class PartWritten : public FileKinds, public testing::WithParamInterface<FullStreamCase> {};
+
+// A standard stream left non-blocking that takes only part of a write, as a
+// terminal or a socket with little room does, gets the rest, and only the
+// rest, once it has room again.
+TEST_P(PartWritten, IsFollowedByTheRest) {
+  const FullStreamCase& c = GetParam();
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  RunOptions options = FailingCall("short", 0);
+  options.environment.insert(options.environment.end(), {"FAIL_FD=" + std::to_string(c.stream),
+                                                         "FAIL_SHORT=5", "FAIL_COUNT=1"});
+  options.arguments = c.arguments;
+  options.directory = dir;
+  options.streams = {{ends[1], c.stream}};
+  const RunningProgram program = StartProgram(options);
+  close(ends[1]);
+  const std::string written = DrainWithin(ends[0]);
+  close(ends[0]);
+  const RunResult result = FinishWithin(program, "the rest of a short write");
+  EXPECT_EQ(result.status, c.status) << written;
+  if (c.stream == 2)
+    EXPECT_EQ(ParseReport(written).message, c.written) << written;
+  else
+    EXPECT_EQ(written, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PartWritten,
+    testing::Values(FullStreamCase{"UsageMessage", {}, 1, "Missing or wrong parameters\r\n", 0},
+                    FullStreamCase{"FailureReport",
+                                   {"missing.txt", "out.txt", "-U"},
+                                   2,
+                                   "EInOutError: File not found",
+                                   217}),
+    [](const auto& param) { return param.param.name; });
+
 struct EmptyInputCase {
   std::string name;
   std::string inputName;
   std::string fed;
-  bool afterTheConversion;  // fed once the output is there
+  bool afterTheConversion;       // fed once the output is there
+  bool writerStays = false;      // the run must end before the writer goes
+  bool pollInterrupted = false;  // by a signal, once
 };
 
 void PrintTo(const EmptyInputCase& c, std::ostream* os) { *os << c.name; }
@@ -300,7 +344,9 @@ TEST_P(EmptyInput, IsWaitedForUntilItsBytesCome) {
   int ends[2] = {-1, -1};
   ASSERT_EQ(pipe(ends), 0);
   fcntl(ends[0], F_SETFL, O_NONBLOCK);
-  RunOptions options;
+  RunOptions options = c.pollInterrupted ? FailingCall("poll", EINTR) : RunOptions();
+  if (c.pollInterrupted)
+    options.environment.emplace_back("FAIL_COUNT=1");
   options.arguments = {c.inputName, "out.txt", "-U"};
   options.directory = dir;
   options.streams = {{ends[0], 0}};
@@ -311,17 +357,22 @@ TEST_P(EmptyInput, IsWaitedForUntilItsBytesCome) {
   }
   Pause();
   EXPECT_EQ(write(ends[1], c.fed.data(), c.fed.size()), static_cast<ssize_t>(c.fed.size()));
-  close(ends[1]);
+  if (!c.writerStays)
+    close(ends[1]);
   const RunResult result = FinishWithin(program, "standard input");
+  if (c.writerStays)
+    close(ends[1]);
   EXPECT_EQ(result.status, 0) << result.error;
   EXPECT_EQ(Get("out.txt"), "ABC");
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, EmptyInput,
-                         testing::Values(EmptyInputCase{"Pause", "in.txt", "\n", true},
-                                         EmptyInputCase{"InputNamedStandardInput", "/dev/stdin",
-                                                        "abc", false}),
-                         [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Readers, EmptyInput,
+    testing::Values(EmptyInputCase{"Pause", "in.txt", "\n", true},
+                    EmptyInputCase{"PauseWithItsWriterStill", "in.txt", "\n", true, true},
+                    EmptyInputCase{"PauseInterrupted", "in.txt", "\n", true, false, true},
+                    EmptyInputCase{"InputNamedStandardInput", "/dev/stdin", "abc", false}),
+    [](const auto& param) { return param.param.name; });
 
 struct InterruptedCase {
   std::string call;
@@ -345,7 +396,9 @@ TEST_P(Interrupted, CallIsMadeAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, Interrupted,
                          testing::Values(InterruptedCase{"read", "in.txt"},
-                                         InterruptedCase{"write", "out.txt"}),
+                                         InterruptedCase{"write", "out.txt"},
+                                         // which has released the file all the same
+                                         InterruptedCase{"close", "out.txt"}),
                          [](const auto& param) { return param.param.call; });
 
 }  // namespace
