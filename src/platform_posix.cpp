@@ -5,10 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <link.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -28,6 +32,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -146,6 +151,12 @@ std::uint16_t OpenError(int error, const std::string& name) {
 // open is refused. A file system that shows no device of its own (major
 // number 0: tmpfs, overlay, btrfs, network and FUSE file systems) ends its
 // files' chains at the file itself.
+//
+// An overlay's file is a file of one of its layers (the lower one's until
+// it is copied up), and the overlay shows neither which nor its inode: the
+// number it gives stays the lower file's after the copy. Such a file's
+// bytes are told by where they lie on disk instead (Extents, below), and a
+// block device cannot be told apart from it at all.
 constexpr std::uint64_t Unbounded = UINT64_MAX;
 constexpr std::size_t MaxPlaces = 32;
 constexpr std::uint64_t SectorSize = 512;  // of a partition's start and size under /sys
@@ -160,16 +171,14 @@ struct Place {
 
 // Between runs each file and disk of a chain is locked, a disk by its
 // directory under /sys, which stands for it whatever node of it was opened.
-// Bytes that the run has exactly are locked as the run uses them: shared to
-// read, exclusive to write. Where they are only somewhere within, and on a
-// disk reached through one of its partitions, the lock is shared: a disk's
-// partitions are locked one by one, so that two runs on two partitions of
-// one disk go on together, and a run on the whole disk locks each of them.
+// A lock covers the whole file or disk, so only a place that the run has
+// exactly and whole is locked as the run uses it, shared to read and
+// exclusive to write; any other is locked shared. A disk's partitions are
+// locked one by one for that reason: two runs on two partitions of one disk
+// go on together, and a run on the whole disk locks each of them.
 struct Hold {
   int node;
-  bool shared;   // whatever the run does
-  dev_t device;  // of the node itself
-  ino_t inode;
+  bool shared;  // whatever the run does
 };
 
 // Owns the holds' descriptors.
@@ -196,14 +205,9 @@ struct Chain {
   }
 };
 
-void AddHold(int node, bool shared, Chain& chain) {
-  struct stat status {};
-  if (fstat(node, &status) != 0) {
-    close(node);
-    chain.complete = false;
-    return;
-  }
-  chain.holds.push_back({node, shared, status.st_dev, status.st_ino});
+// Shared whatever the run does.
+bool LockedShared(const Place& place) {
+  return !place.exact || place.start != 0 || place.end != Unbounded;
 }
 
 bool Overlap(const Place& one, const Place& other) {
@@ -288,13 +292,22 @@ void AddDevice(dev_t device, Place place, Chain& chain) {
   AddDisk(open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), place, false, chain);
 }
 
-// The file's own place, and below it the device of its file system.
-void AddFile(int fd, const struct stat& status, Place place, Chain& chain) {
+bool OnOverlay(int fd) {
+  constexpr decltype(statfs::f_type) OverlayMagic = 0x794c7630;
+  struct statfs system {};
+  return fstatfs(fd, &system) == 0 && system.f_type == OverlayMagic;
+}
+
+// The file's own place, and below it the device of its file system. The
+// chain holds fd when it owns it (-1: no descriptor at hand).
+void AddFile(int fd, bool owned, const struct stat& status, Place place, Chain& chain) {
+  if (major(status.st_dev) == 0 && fd >= 0 && OnOverlay(fd))
+    chain.complete = false;
   place.device = status.st_dev;
   place.inode = status.st_ino;
   chain.places.push_back(place);
-  if (fd >= 0)
-    AddHold(fd, !place.exact, chain);
+  if (owned)
+    chain.holds.push_back({fd, LockedShared(place)});
   if (major(status.st_dev) != 0)
     AddDevice(status.st_dev, Place{0, 0, 0, Unbounded, false}, chain);
 }
@@ -330,7 +343,7 @@ void AddLoopsFile(int loop, const Place& place, Chain& chain) {
   }
   const Place file = Within(place, *offset, *limit == 0 ? Unbounded : *limit);
   if (S_ISREG(status.st_mode))
-    return AddFile(fd, status, file, chain);
+    return AddFile(fd, true, status, file, chain);
   close(fd);  // a disk is held by its node under /sys
   AddDevice(status.st_rdev, file, chain);
 }
@@ -390,7 +403,7 @@ void AddSlaves(int slaves, const Place& place, Chain& chain) {
 void HoldPartitions(int disk, bool shared, Chain& chain) {
   const bool complete = EachDirectory(disk, [&](int dir) {
     if (faccessat(dir, "partition", F_OK, 0) == 0) {
-      AddHold(dir, shared, chain);
+      chain.holds.push_back({dir, shared});
       return true;
     }
     const bool absent = errno == ENOENT;
@@ -412,7 +425,7 @@ void AddDisk(int dir, Place place, bool throughPartition, Chain& chain) {
     return;
   }
   chain.places.push_back(place);
-  AddHold(dir, throughPartition || !place.exact, chain);
+  chain.holds.push_back({dir, LockedShared(place)});
   if (!throughPartition)
     HoldPartitions(dir, !place.exact, chain);
   const int partition = openat(dir, "partition", O_RDONLY | O_CLOEXEC);
@@ -441,15 +454,42 @@ void AddDisk(int dir, Place place, bool throughPartition, Chain& chain) {
 // Regular files and block devices hold bytes of their own.
 bool HoldsBytes(mode_t mode) { return S_ISREG(mode) || S_ISBLK(mode); }
 
-// Of a block device, or of a file in its file system.
-Chain ChainOf(const struct stat& status) {
+// Of a block device, or of a file in its file system, open as fd.
+Chain ChainOf(int fd, const struct stat& status) {
   Chain chain;
   const Place whole{0, 0, 0, Unbounded, true};
   if (S_ISBLK(status.st_mode))
     AddDevice(status.st_rdev, whole, chain);
   else
-    AddFile(-1, status, whole, chain);  // its own descriptor is the run's
+    AddFile(fd, false, status, whole, chain);  // its descriptor is the run's
   return chain;
+}
+
+// Where a file's first bytes lie on its disk, as its file system says once
+// they are written out; nullopt when it does not say, or has none to show.
+std::optional<std::uint64_t> FirstExtent(int fd) {
+  alignas(fiemap) unsigned char room[sizeof(fiemap) + sizeof(fiemap_extent)]{};
+  auto* const map = new (room) fiemap{};
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_flags = FIEMAP_FLAG_SYNC;
+  map->fm_extent_count = 1;
+  constexpr std::uint32_t Unplaced =
+      FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_DATA_TAIL;
+  if (ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents != 1 ||
+      (map->fm_extents[0].fe_flags & Unplaced) != 0)
+    return std::nullopt;
+  return map->fm_extents[0].fe_physical;
+}
+
+// Whether two files that an overlay may hide share their bytes: an empty
+// file has none, and two others share theirs when their first bytes lie at
+// one place, or when that cannot be told.
+bool SameExtents(int one, const struct stat& oneStatus, int other, const struct stat& otherStatus) {
+  if (oneStatus.st_size == 0 || otherStatus.st_size == 0)
+    return false;
+  const std::optional<std::uint64_t> first = FirstExtent(one);
+  const std::optional<std::uint64_t> second = FirstExtent(other);
+  return !first || !second || *first == *second;
 }
 
 struct OpenFile {
@@ -466,7 +506,7 @@ bool StandardClosed[3] = {false, false, false};
 // by one run would wait for ever on itself. Devices such as /dev/null or a
 // terminal may be used by any number of streams at once. Two regular files
 // of one file system need no chain: each is its own inode.
-bool SameData(const OpenFile& file, const struct stat& status, const Chain& chain) {
+bool SameData(const OpenFile& file, int fd, const struct stat& status, const Chain& chain) {
   const struct stat& held = file.status;
   if (S_ISFIFO(held.st_mode) || S_ISFIFO(status.st_mode))
     return S_ISFIFO(held.st_mode) && S_ISFIFO(status.st_mode) && held.st_dev == status.st_dev &&
@@ -475,8 +515,12 @@ bool SameData(const OpenFile& file, const struct stat& status, const Chain& chai
     return false;
   if (S_ISREG(held.st_mode) && S_ISREG(status.st_mode) && held.st_dev == status.st_dev)
     return held.st_ino == status.st_ino;
-  const Chain heldFile = S_ISREG(held.st_mode) ? ChainOf(held) : Chain();
-  const Chain newFile = S_ISREG(status.st_mode) ? ChainOf(status) : Chain();
+  if (S_ISREG(held.st_mode) && S_ISREG(status.st_mode) &&
+      ((major(held.st_dev) == 0 && OnOverlay(file.fd)) ||
+       (major(status.st_dev) == 0 && OnOverlay(fd))))
+    return SameExtents(file.fd, held, fd, status);
+  const Chain heldFile = S_ISREG(held.st_mode) ? ChainOf(file.fd, held) : Chain();
+  const Chain newFile = S_ISREG(status.st_mode) ? ChainOf(fd, status) : Chain();
   return ShareBytes(S_ISREG(held.st_mode) ? heldFile : file.chain,
                     S_ISREG(status.st_mode) ? newFile : chain);
 }
@@ -489,15 +533,15 @@ bool FolderOnHeldDisk(const std::string& name) {
   if (std::none_of(OpenFiles.begin(), OpenFiles.end(), disk) ||
       stat(Folder(name).c_str(), &folder) != 0)
     return false;
-  const Chain chain = ChainOf(folder);
+  const Chain chain = ChainOf(-1, folder);
   return std::any_of(OpenFiles.begin(), OpenFiles.end(), [&](const OpenFile& file) {
     return disk(file) && ShareBytes(file.chain, chain);
   });
 }
 
-bool HeldHere(const struct stat& status, const Chain& chain, bool byWriterOnly) {
+bool HeldHere(int fd, const struct stat& status, const Chain& chain, bool byWriterOnly) {
   for (const OpenFile& file : OpenFiles)
-    if ((file.writing || !byWriterOnly) && SameData(file, status, chain))
+    if ((file.writing || !byWriterOnly) && SameData(file, fd, status, chain))
       return true;
   return false;
 }
@@ -514,30 +558,14 @@ bool LockNode(int fd, int operation) {
   return true;
 }
 
-// Where another file of this run already holds the node, in bytes found
-// apart from these, that hold's lock stands for both; it is made exclusive
-// when this one must be.
-const Hold* HeldBefore(const Hold& hold) {
-  for (const OpenFile& file : OpenFiles)
-    for (const Hold& before : file.chain.holds)
-      if (before.device == hold.device && before.inode == hold.inode)
-        return &before;
-  return nullptr;
-}
-
 // A regular file by its own lock, a block device by its chain's.
 bool Lock(int fd, const struct stat& status, const Chain& chain, bool writing) {
   const int mode = writing ? LOCK_EX : LOCK_SH;
   if (S_ISREG(status.st_mode))
     return LockNode(fd, mode);
-  for (const Hold& hold : chain.holds) {
-    const int operation = hold.shared ? LOCK_SH : mode;
-    const Hold* const before = HeldBefore(hold);
-    if (before != nullptr && operation == LOCK_SH)
-      continue;
-    if (!LockNode(before != nullptr ? before->node : hold.node, operation))
+  for (const Hold& hold : chain.holds)
+    if (!LockNode(hold.node, hold.shared ? LOCK_SH : mode))
       return false;
-  }
   return true;
 }
 
@@ -583,11 +611,11 @@ bool NonBlocking(int fd) {
 // A block device's chain is read before anything is decided, and kept with
 // its locks while the device is open.
 Chain ChainOfDevice(const struct stat& status) {
-  return S_ISBLK(status.st_mode) ? ChainOf(status) : Chain();
+  return S_ISBLK(status.st_mode) ? ChainOf(-1, status) : Chain();
 }
 
 bool MayOpen(int fd, const struct stat& status, const Chain& chain, bool writing) {
-  return (!S_ISBLK(status.st_mode) || chain.complete) && !HeldHere(status, chain, !writing) &&
+  return (!S_ISBLK(status.st_mode) || chain.complete) && !HeldHere(fd, status, chain, !writing) &&
          Lock(fd, status, chain, writing);
 }
 

@@ -286,6 +286,62 @@ INSTANTIATE_TEST_SUITE_P(Chains, Blind,
                                          BlindCase{"NoSys", -1, true}),
                          [](const auto& param) { return param.param.name; });
 
+// An overlay of two folders, "lower" holding in.txt and "upper" holding
+// up.txt, mounted at "merged".
+class Overlay : public EndToEnd, public testing::WithParamInterface<DiskCase> {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (OnWindows() || geteuid() != 0)
+      GTEST_SKIP() << "needs Linux and root";
+    for (const char* folder : {"lower", "upper", "work", "merged"})
+      fs::create_directory(Path(folder));
+    Put("lower/in.txt", "from below. yes");
+    Put("upper/up.txt", "from above. yes");
+    const std::string layers =
+        "lowerdir=" + Path("lower") + ",upperdir=" + Path("upper") + ",workdir=" + Path("work");
+    if (mount("overlay", Path("merged").c_str(), "overlay", 0, layers.c_str()) != 0)
+      GTEST_SKIP() << "no overlay could be mounted in " << dir;
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_)
+      umount2(Path("merged").c_str(), MNT_DETACH);
+    EndToEnd::TearDown();
+  }
+
+ private:
+  bool mounted_ = false;
+};
+
+// A file on the overlay is its layer's file until it is copied up, and the
+// upper one's after: the two are one, however named, but a lower file is
+// not the copy that writing its merged name makes.
+TEST_P(Overlay, KeepsALayersFileOutOfItsMergedName) {
+  const DiskCase& c = GetParam();
+  const std::string input = Get(c.input);
+  const RunResult result = Run({c.input, c.output, "-U"});
+  if (c.refused) {
+    ExpectFailure(result, "EInOutError: Access denied", 2);
+  } else {
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(Get(c.output), model::Converted(input, 'U'));
+  }
+  EXPECT_EQ(Get("lower/in.txt"), "from below. yes");
+  if (c.output != "merged/up.txt" && c.output != "upper/up.txt") {
+    EXPECT_EQ(Get("upper/up.txt"), "from above. yes");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, Overlay,
+    testing::Values(DiskCase{"MergedIntoItsLowerFile", "merged/in.txt", "lower/in.txt", true},
+                    DiskCase{"LowerFileIntoItsMergedName", "lower/in.txt", "merged/in.txt", false},
+                    DiskCase{"MergedIntoItsUpperFile", "merged/up.txt", "upper/up.txt", true},
+                    DiskCase{"UpperFileIntoItsMergedName", "upper/up.txt", "merged/up.txt", true},
+                    DiskCase{"MergedIntoAFileElsewhere", "merged/in.txt", "out.txt", false}),
+    [](const auto& param) { return param.param.name; });
+
 struct TwoRunsCase {
   std::string name;
   bool firstWrites;  // else it reads
