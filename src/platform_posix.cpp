@@ -1,7 +1,7 @@
 // Linux and other POSIX systems. There are no sharing modes here, so the
 // rule that others may only read an open file is kept by advisory locks
-// between processes and, for file systems without locks, by comparing the
-// file's identity with the files this process already has open.
+// between processes and, within the run, by comparing where the file's bytes
+// live with where those of the files it already has open do.
 #include <dirent.h>
 #include <fcntl.h>
 #include <link.h>
@@ -155,7 +155,7 @@ std::uint16_t OpenError(int error, const std::string& name) {
 // An overlay's file is a file of one of its layers (the lower one's until
 // it is copied up), and the overlay shows neither which nor its inode: the
 // number it gives stays the lower file's after the copy. Such a file's
-// bytes are told by where they lie on disk instead (Extents, below), and a
+// bytes are told by where they lie on disk instead (SameExtents), and a
 // block device cannot be told apart from it at all.
 constexpr std::uint64_t Unbounded = UINT64_MAX;
 constexpr std::size_t MaxPlaces = 32;
