@@ -28,11 +28,11 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -362,7 +362,9 @@ bool EachDirectory(int dir, Visit visit) {
   bool complete = true;
   for (;;) {
     errno = 0;
-    const dirent* const entry = readdir(list);
+    // The program runs one thread.
+    // cppcheck-suppress readdirCalled
+    const dirent* const entry = readdir(list);  // NOLINT(concurrency-mt-unsafe)
     if (entry == nullptr) {
       complete = errno == 0;
       break;
@@ -468,8 +470,10 @@ Chain ChainOf(int fd, const struct stat& status) {
 // Where a file's first bytes lie on its disk, as its file system says once
 // they are written out; nullopt when it does not say, or has none to show.
 std::optional<std::uint64_t> FirstExtent(int fd) {
-  alignas(fiemap) unsigned char room[sizeof(fiemap) + sizeof(fiemap_extent)]{};
-  auto* const map = new (room) fiemap{};
+  // The request with room for one extent after it, as the kernel takes it.
+  std::array<std::uint64_t, (sizeof(fiemap) + sizeof(fiemap_extent)) / sizeof(std::uint64_t)>
+      room{};
+  auto* const map = reinterpret_cast<fiemap*>(room.data());
   map->fm_length = FIEMAP_MAX_OFFSET;
   map->fm_flags = FIEMAP_FLAG_SYNC;
   map->fm_extent_count = 1;
