@@ -29,13 +29,16 @@ Loop::Loop(const std::string& backing, long long offset, long long sizeLimit) {
   for (int attempt = 0; control >= 0 && file >= 0 && attempt < 10 && fd_ < 0; ++attempt) {
     const int number = ioctl(control, LOOP_CTL_GET_FREE);
     name_ = "loop" + std::to_string(number);
-    // A device that udev has not made a node for yet is reached by its number.
-    const std::string node = "/tmp/textconv-" + name_;
-    if (number < 0 ||
-        (mknod(node.c_str(), S_IFBLK | 0600, DeviceOf(name_)) != 0 && errno != EEXIST))
+    if (number < 0)
       continue;
-    fd_ = open(node.c_str(), O_RDWR | O_CLOEXEC);
-    unlink(node.c_str());
+    fd_ = open(("/dev/" + name_).c_str(), O_RDWR | O_CLOEXEC);
+    // A device that no udev has made a node for is reached through one of the test's own.
+    const std::string node = "/tmp/textconv-" + name_;
+    if (fd_ < 0 && errno == ENOENT &&
+        (mknod(node.c_str(), S_IFBLK | 0600, DeviceOf(name_)) == 0 || errno == EEXIST)) {
+      fd_ = open(node.c_str(), O_RDWR | O_CLOEXEC);
+      unlink(node.c_str());
+    }
     if (fd_ >= 0 && ioctl(fd_, LOOP_SET_FD, file) != 0) {  // taken by another meanwhile
       close(fd_);
       fd_ = -1;
