@@ -61,6 +61,25 @@ bool ComponentTooLong(const std::wstring& path) {
   return false;
 }
 
+// The name that a file system will be given: the system first puts the
+// current folder in front, resolves "." and ".." and drops the last part's
+// trailing dots and spaces, as GetFullPathNameW shows; one that begins with
+// \\?\ it takes as it is. False, with the system's error, when it cannot
+// resolve the name.
+bool NameToOpen(const std::wstring& name, std::wstring& opened) {
+  if (name.starts_with(L"\\\\?\\")) {
+    opened = name;
+    return true;
+  }
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return false;
+  opened.assign(size, L'\0');
+  const DWORD length = GetFullPathNameW(name.c_str(), size, opened.data(), nullptr);
+  opened.resize(length);
+  return length != 0;
+}
+
 HANDLE ToWin32(platform::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 platform::Handle FromWin32(HANDLE handle) {
@@ -77,9 +96,9 @@ std::uint16_t Opened(HANDLE handle, platform::Handle& result) {
 }
 
 // Bytes that no UTF-16 name gives are refused as an invalid name. A part of
-// the path longer than a file system holds is refused as too long a name
-// before the system sees it, so that the answer is the same whether or not
-// the system takes long paths (Wine would call it a missing file).
+// the resolved name longer than a file system holds is refused as too long a
+// name before the system sees it, so that the answer is the same whether or
+// not the system takes long paths (Wine would call it a missing file).
 std::uint16_t OpenFile(const std::string& name, DWORD access, DWORD disposition,
                        platform::Handle& handle) {
   const std::optional<std::u16string> units = Utf16FromUtf8(name);
@@ -87,7 +106,10 @@ std::uint16_t OpenFile(const std::string& name, DWORD access, DWORD disposition,
     return ErrorNumber(ERROR_INVALID_NAME);
   std::wstring wide(units->begin(), units->end());
   std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  if (ComponentTooLong(wide))
+  std::wstring opened;
+  if (!NameToOpen(wide, opened))
+    return LastError();
+  if (ComponentTooLong(opened))
     return ErrorNumber(ERROR_FILENAME_EXCED_RANGE);
   return Opened(CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr),
