@@ -40,6 +40,12 @@ class WindowsStart : public EndToEnd {
     return RunProgram(options);
   }
 
+  // The program named apart and this as its whole command line, where
+  // \uXXXX is one UTF-16 unit.
+  RunResult StartWithLine(const std::string& line) {
+    return Start({"line", "own", "own", "own"}, {line});
+  }
+
   const char* helper = nullptr;
 };
 
@@ -236,6 +242,122 @@ TEST_F(WindowsStart, RatioSignNamesNoDrive) {
   const char* prefix = std::getenv("WINEPREFIX");
   ASSERT_NE(prefix, nullptr) << "the tests' Wine prefix";
   EXPECT_FALSE(Exists(std::string(prefix) + "/drive_c/" + file));
+}
+
+const std::string OtherText = "other words. other lines\r\n";
+// The longest part of a name a Windows file system takes, and what Linux
+// takes too: 255 units.
+const std::string Longest = std::string(251, 'a') + ".txt";
+
+struct LineCase {
+  std::string name;
+  Files before;
+  std::string line;     // as the program gets it; \uXXXX is one UTF-16 unit
+  std::string message;  // the report's class line; empty: no report
+  Files after;          // each file's bytes afterwards; nothing: it is not there
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeLines : public WindowsStart, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(WholeLines, ConvertTheFilesTheyName) {
+  const LineCase& c = GetParam();
+  for (const auto& [name, bytes] : c.before) Put(name, *bytes);
+  const RunResult result = StartWithLine(c.line);
+  if (c.message.empty()) {
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.error, "");
+  } else {
+    ExpectFailure(result, c.message, 2);
+  }
+  for (const auto& [name, bytes] : c.after) {
+    if (bytes)
+      EXPECT_EQ(Get(name), *bytes) << name;
+    else
+      EXPECT_FALSE(Exists(Path(name))) << name;
+  }
+}
+
+// The first rows are lines of a launcher that passes the program apart and
+// the arguments after a blank: the program's name is empty, the first word
+// the input.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WholeLines,
+    testing::Values(LineCase{"SpaceFirst",
+                             {{"a.txt", Text}, {"b.txt", OtherText}},
+                             " a.txt b.txt o3.txt -U",
+                             "",
+                             {{"a.txt", Text}, {"b.txt", OtherText}, {"o3.txt", Upper}}},
+                    LineCase{"TabFirst",
+                             {{"a.txt", Text}, {"b.txt", OtherText}},
+                             "\ta.txt b.txt o3.txt -U",
+                             "",
+                             {{"a.txt", Text}, {"b.txt", OtherText}, {"o3.txt", Upper}}},
+                    LineCase{"SpaceFirstWithTwoPaths",
+                             {{"in.txt", Text}},
+                             " in.txt o1.txt -U",
+                             "",
+                             {{"in.txt", Text}, {"o1.txt", Upper}}},
+                    // The two halves of U+10000 and of U+1F600 with quotes between them
+                    LineCase{"PairQuotedApart",
+                             {{"X\U00010000.txt", Text}},
+                             "x \"X\\uD800\"\\uDC00.txt o1.txt -U",
+                             "",
+                             {{"X\U00010000.txt", Text}, {"o1.txt", Upper}}},
+                    LineCase{"PairWithTwoQuotesBetween",
+                             {{"X\U00010000.txt", Text}},
+                             "x X\\uD800\"\"\\uDC00.txt o1.txt -U",
+                             "",
+                             {{"X\U00010000.txt", Text}, {"o1.txt", Upper}}},
+                    LineCase{"OutputPairQuotedApart",
+                             {{"in.txt", Text}},
+                             "x in.txt \"o3\\uD83D\"\\uDE00.txt -U",
+                             "",
+                             {{"in.txt", Text}, {"o3\U0001F600.txt", Upper}}},
+                    // What Windows drops before a file system sees the name does not count
+                    // towards the 255 units of a part.
+                    LineCase{"TrailingDotOnTheLongestPart",
+                             {{Longest, Text}},
+                             "x " + Longest + ". o1.txt -U",
+                             "",
+                             {{Longest, Text}, {"o1.txt", Upper}}},
+                    LineCase{"TrailingSpaceOnTheLongestPart",
+                             {{Longest, Text}},
+                             "x \"" + Longest + " \" o1.txt -U",
+                             "",
+                             {{Longest, Text}, {"o1.txt", Upper}}},
+                    LineCase{"LongPartThatDotDotTakesAway",
+                             {{"in.txt", Text}},
+                             "x in.txt " + std::string(300, 'b') + "\\..\\o3.txt -U",
+                             "",
+                             {{"in.txt", Text}, {"o3.txt", Upper}}},
+                    LineCase{"OutputOfTheLongestPart",
+                             {{"in.txt", Text}},
+                             "x in.txt " + Longest + " -U",
+                             "",
+                             {{Longest, Upper}}},
+                    // Refused by the program itself, whatever the system would say
+                    LineCase{"OutputOneUnitLonger",
+                             {{"in.txt", Text}},
+                             "x in.txt a" + Longest + " -U",
+                             "EInOutError: Invalid filename",
+                             {{"in.txt", Text}, {"a" + Longest, std::nullopt}}},
+                    // 254 characters, but U+1F600 is two units
+                    LineCase{"OutputOneUnitLongerWithAPair",
+                             {{"in.txt", Text}},
+                             "x in.txt \U0001F600" + Longest.substr(1) + " -U",
+                             "EInOutError: Invalid filename",
+                             {{"in.txt", Text}}}),
+    [](const auto& param) { return param.param.name; });
+
+// A \\?\ name goes to the file system as it is, its trailing dot too.
+TEST_F(WindowsStart, LongPrefixNameIsTakenAsItIs) {
+  Put(Longest, Text);
+  const RunResult result = StartWithLine("x \\\\?\\Z:" + Path(Longest) + ". o1.txt -U");
+  ExpectFailure(result, "EInOutError: Invalid filename", 2);
+  EXPECT_FALSE(Exists(Path("o1.txt")));
 }
 
 // More than 260 characters from the current folder on: Wine, as Windows with
