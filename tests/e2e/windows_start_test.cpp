@@ -17,6 +17,9 @@
 
 namespace {
 
+// Files by name with their bytes; nothing: the file is not there.
+using Files = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 class WindowsStart : public EndToEnd {
  protected:
   void SetUp() override {
@@ -44,6 +47,32 @@ class WindowsStart : public EndToEnd {
   // \uXXXX is one UTF-16 unit.
   RunResult StartWithLine(const std::string& line) {
     return Start({"line", "own", "own", "own"}, {line});
+  }
+
+  void PutFiles(const Files& files) {
+    for (const auto& [name, bytes] : files) Put(name, *bytes);
+  }
+
+  // A run that ends with status 0 and this on standard output, or else with
+  // a report of this class line (message not empty).
+  void ExpectOutcome(const RunResult& result, const std::string& message,
+                     const std::string& output) {
+    if (message.empty()) {
+      EXPECT_EQ(result.status, 0) << result.error;
+      EXPECT_EQ(result.output, output);
+      EXPECT_EQ(result.error, "");
+    } else {
+      ExpectFailure(result, message, 2);
+    }
+  }
+
+  void ExpectFiles(const Files& files) {
+    for (const auto& [name, bytes] : files) {
+      if (bytes)
+        EXPECT_EQ(Get(name), *bytes) << name;
+      else
+        EXPECT_FALSE(Exists(Path(name))) << name;
+    }
   }
 
   const char* helper = nullptr;
@@ -142,15 +171,13 @@ TEST_F(WindowsStart, OutputCanBeReadDuringTheConversion) {
   EXPECT_EQ(Get("out.txt"), std::string(600, 'R'));
 }
 
-using Files = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
 struct NameCase {
   std::string name;
   Files before;
   std::vector<std::string> arguments;
   std::string message;  // the report's class line; empty: no report
   std::string output;   // on standard output
-  Files after;          // each file's bytes afterwards; nothing: it is not there
+  Files after;          // afterwards
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -159,21 +186,9 @@ class TypedNames : public WindowsStart, public testing::WithParamInterface<NameC
 
 TEST_P(TypedNames, NameExactlyTheirFiles) {
   const NameCase& c = GetParam();
-  for (const auto& [name, bytes] : c.before) Put(name, *bytes);
-  const RunResult result = Start({"own", "own", "own"}, c.arguments);
-  if (c.message.empty()) {
-    EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.error, "");
-  } else {
-    ExpectFailure(result, c.message, 2);
-  }
-  for (const auto& [name, bytes] : c.after) {
-    if (bytes)
-      EXPECT_EQ(Get(name), *bytes) << name;
-    else
-      EXPECT_FALSE(Exists(Path(name))) << name;
-  }
+  PutFiles(c.before);
+  ExpectOutcome(Start({"own", "own", "own"}, c.arguments), c.message, c.output);
+  ExpectFiles(c.after);
 }
 
 const std::string Text = "some text. more text\r\n";
@@ -254,7 +269,7 @@ struct LineCase {
   Files before;
   std::string line;     // as the program gets it; \uXXXX is one UTF-16 unit
   std::string message;  // the report's class line; empty: no report
-  Files after;          // each file's bytes afterwards; nothing: it is not there
+  Files after;          // afterwards
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -263,21 +278,9 @@ class WholeLines : public WindowsStart, public testing::WithParamInterface<LineC
 
 TEST_P(WholeLines, ConvertTheFilesTheyName) {
   const LineCase& c = GetParam();
-  for (const auto& [name, bytes] : c.before) Put(name, *bytes);
-  const RunResult result = StartWithLine(c.line);
-  if (c.message.empty()) {
-    EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.error, "");
-  } else {
-    ExpectFailure(result, c.message, 2);
-  }
-  for (const auto& [name, bytes] : c.after) {
-    if (bytes)
-      EXPECT_EQ(Get(name), *bytes) << name;
-    else
-      EXPECT_FALSE(Exists(Path(name))) << name;
-  }
+  PutFiles(c.before);
+  ExpectOutcome(StartWithLine(c.line), c.message, "");
+  ExpectFiles(c.after);
 }
 
 // The first rows are lines of a launcher that passes the program apart and
