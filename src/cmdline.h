@@ -22,7 +22,8 @@ bool RequestValid();
 std::vector<std::string> ArgumentsAfterName(int argc, const char* const* argv);
 
 // Splits a command line handed over as one UTF-16 string; the program's
-// name, the first word, is left out.
+// name, the first word, is left out, and a line that begins with a space or
+// a tab has none.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
 
 // The words of such a line after the program's name, each in the bytes the
