@@ -756,7 +756,7 @@ std::uint16_t Close(Handle handle) {
   return 0;
 }
 
-std::optional<std::string> CommandLine() { return std::nullopt; }
+std::optional<std::u16string> CommandLine() { return std::nullopt; }
 
 // The C library asked the processor as the program started: in a virtual
 // machine each CPUID goes to the host and back, 3 microseconds here.
