@@ -251,6 +251,20 @@ void PrintTo(const FullStreamCase& c, std::ostream* os) { *os << c.name; }
 
 class FullStream : public FileKinds, public testing::WithParamInterface<FullStreamCase> {};
 
+// What a run said on the stream: the usage message or the converted text
+// whole, or a report with the case's message.
+void ExpectWritten(const FullStreamCase& c, const RunResult& result, const std::string& written) {
+  EXPECT_EQ(result.status, c.status) << written;
+  if (c.stream == 2)
+    EXPECT_EQ(ParseReport(written).message, c.written) << written;
+  else
+    EXPECT_EQ(written, c.written);
+}
+
+const FullStreamCase UsageMessage{"UsageMessage", {}, 1, "Missing or wrong parameters\r\n", 0};
+const FullStreamCase FailureReport{
+    "FailureReport", {"missing.txt", "out.txt", "-U"}, 2, "EInOutError: File not found", 217};
+
 // A standard stream that its caller left non-blocking, full for a while, is
 // waited for: what the program has to say arrives whole.
 TEST_P(FullStream, IsWaitedForUntilItTakesEverything) {
@@ -266,23 +280,15 @@ TEST_P(FullStream, IsWaitedForUntilItTakesEverything) {
   Pause();  // the program has met the full pipe by now
   const std::string written = full.DrainAfter();
   const RunResult result = FinishWithin(program, "a full pipe");
-  EXPECT_EQ(result.status, c.status) << written;
-  if (c.stream == 2)
-    EXPECT_EQ(ParseReport(written).message, c.written) << written;
-  else
-    EXPECT_EQ(written, c.written);
+  ExpectWritten(c, result, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, FullStream,
-    testing::Values(FullStreamCase{"UsageMessage", {}, 1, "Missing or wrong parameters\r\n", 0},
+    testing::Values(UsageMessage,
                     FullStreamCase{
                         "OutputNamedStandardOutput", {"in.txt", "/dev/stdout", "-U"}, 1, "ABC", 0},
-                    FullStreamCase{"FailureReport",
-                                   {"missing.txt", "out.txt", "-U"},
-                                   2,
-                                   "EInOutError: File not found",
-                                   217}),
+                    FailureReport),
     [](const auto& param) { return param.param.name; });
 
 class PartWritten : public FileKinds, public testing::WithParamInterface<FullStreamCase> {};
@@ -306,22 +312,11 @@ TEST_P(PartWritten, IsFollowedByTheRest) {
   const std::string written = DrainWithin(ends[0]);
   close(ends[0]);
   const RunResult result = FinishWithin(program, "the rest of a short write");
-  EXPECT_EQ(result.status, c.status) << written;
-  if (c.stream == 2)
-    EXPECT_EQ(ParseReport(written).message, c.written) << written;
-  else
-    EXPECT_EQ(written, c.written);
+  ExpectWritten(c, result, written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, PartWritten,
-    testing::Values(FullStreamCase{"UsageMessage", {}, 1, "Missing or wrong parameters\r\n", 0},
-                    FullStreamCase{"FailureReport",
-                                   {"missing.txt", "out.txt", "-U"},
-                                   2,
-                                   "EInOutError: File not found",
-                                   217}),
-    [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Streams, PartWritten, testing::Values(UsageMessage, FailureReport),
+                         [](const auto& param) { return param.param.name; });
 
 struct EmptyInputCase {
   std::string name;

@@ -149,15 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskCase{"LoopIntoOneOverAnotherRange", "first4k", "from8k", false}),
     [](const auto& param) { return param.param.name; });
 
-struct MountedCase {
-  std::string name;
-  std::string input;
-  std::string output;
-  bool refused;
-};
-
-void PrintTo(const MountedCase& c, std::ostream* os) { *os << c.name; }
-
 // An ext4 file system made in an image, on a loop device ("fsdisk"),
 // mounted at "mnt", holding "mnt/in.txt".
 class FileSystemImage : public Storage {
@@ -191,12 +182,12 @@ class FileSystemImage : public Storage {
   bool mounted_ = false;
 };
 
-class MountedImage : public FileSystemImage, public testing::WithParamInterface<MountedCase> {};
+class MountedImage : public FileSystemImage, public testing::WithParamInterface<DiskCase> {};
 
 // The image holds the file system's files, and the disk made of it holds
 // them too: none of them is written from another, nor a file made in it.
 TEST_P(MountedImage, HoldsTheFilesOnIt) {
-  const MountedCase& c = GetParam();
+  const DiskCase& c = GetParam();
   const auto imageSize = fs::file_size(Path("fs.img"));
   const RunResult result = Run({c.input, c.output, "-U"});
   if (c.refused) {
@@ -211,13 +202,13 @@ TEST_P(MountedImage, HoldsTheFilesOnIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MountedImage,
-    testing::Values(MountedCase{"AFileOnItIntoTheImage", "mnt/in.txt", "fs.img", true},
-                    MountedCase{"TheImageIntoAFileOnIt", "fs.img", "mnt/in.txt", true},
-                    MountedCase{"AFileOnItIntoItsDisk", "mnt/in.txt", "fsdisk", true},
-                    MountedCase{"ItsDiskIntoAFileOnIt", "fsdisk", "mnt/in.txt", true},
-                    MountedCase{"AFileElsewhereIntoItsDisk", "elsewhere.txt", "fsdisk", true},
-                    MountedCase{"OneFileOnItIntoAnother", "mnt/in.txt", "mnt/out.txt", false},
-                    MountedCase{"AFileOnItIntoAnotherFileSystem", "mnt/in.txt", "out.txt", false}),
+    testing::Values(DiskCase{"AFileOnItIntoTheImage", "mnt/in.txt", "fs.img", true},
+                    DiskCase{"TheImageIntoAFileOnIt", "fs.img", "mnt/in.txt", true},
+                    DiskCase{"AFileOnItIntoItsDisk", "mnt/in.txt", "fsdisk", true},
+                    DiskCase{"ItsDiskIntoAFileOnIt", "fsdisk", "mnt/in.txt", true},
+                    DiskCase{"AFileElsewhereIntoItsDisk", "elsewhere.txt", "fsdisk", true},
+                    DiskCase{"OneFileOnItIntoAnother", "mnt/in.txt", "mnt/out.txt", false},
+                    DiskCase{"AFileOnItIntoAnotherFileSystem", "mnt/in.txt", "out.txt", false}),
     [](const auto& param) { return param.param.name; });
 
 TEST_F(FileSystemImage, ItsDiskMakesNoNewFileOnIt) {
@@ -328,9 +319,7 @@ TEST_P(Overlay, KeepsALayersFileOutOfItsMergedName) {
     EXPECT_EQ(Get(c.output), model::Converted(input, 'U'));
   }
   EXPECT_EQ(Get("lower/in.txt"), "from below. yes");
-  if (c.output != "merged/up.txt" && c.output != "upper/up.txt") {
-    EXPECT_EQ(Get("upper/up.txt"), "from above. yes");
-  }
+  EXPECT_EQ(Get("upper/up.txt"), "from above. yes");
 }
 
 INSTANTIATE_TEST_SUITE_P(
