@@ -726,7 +726,7 @@ std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::
   }
 }
 
-std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
+std::uint16_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
   const auto fd = static_cast<int>(handle);
   std::int32_t written = 0;
   while (written < size) {
@@ -734,18 +734,16 @@ std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size)
     if (count < 0) {
       if (errno == EINTR || (Momentarily(errno) && AwaitReady(fd, POLLOUT)))
         continue;
-      return -1;
+      return ioerr::DiskFull;
     }
     written += static_cast<std::int32_t>(count);
     // Short on a descriptor that blocks is final: the disk is full, or the
     // file at its size limit. One that does not block takes the rest later.
     if (written < size && (count == 0 || !NonBlocking(fd) || !AwaitReady(fd, POLLOUT)))
-      break;
+      return ioerr::DiskFull;
   }
-  return written;
+  return 0;
 }
-
-bool ShortWriteAccepted(Handle) { return false; }
 
 std::uint16_t Close(Handle handle) {
   const auto fd = static_cast<int>(handle);

@@ -150,7 +150,7 @@ std::uint16_t TextStream::Refill() {
   return error;
 }
 
-// One write of everything buffered; a short one fails like a failed one.
+// One write of everything buffered.
 std::uint16_t TextStream::WriteOut() {
   const std::int32_t size = position_;
   position_ = 0;
@@ -158,10 +158,7 @@ std::uint16_t TextStream::WriteOut() {
     return 0;
   if (handle_ == platform::NoHandle)
     return ioerr::InvalidHandle;
-  const std::int32_t written = platform::Write(handle_, Window(), size);
-  if (written == size || (written >= 0 && platform::ShortWriteAccepted(handle_)))
-    return 0;
-  return ioerr::DiskFull;
+  return platform::Write(handle_, Window(), size);
 }
 
 // After Fetch: nothing is left, or the next byte is a 0x1A.
