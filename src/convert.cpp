@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "failure.h"
+
 TextStream FileIn;
 TextStream FileOut;
 

@@ -36,12 +36,20 @@ constexpr CodeMapping CodeTable[] = {
     {ERROR_DISK_FULL, ioerr::DiskFull},
     {ERROR_FILENAME_EXCED_RANGE, ioerr::InvalidFilename},
 };
-// The device errors from "write protected" to "general failure" become 150 to 162.
-constexpr DWORD DeviceErrorOffset = 131;
+
+// The numbers that the other platforms report for errors of these kinds.
+static_assert(ERROR_WRITE_PROTECT + ioerr::DeviceErrorOffset == ioerr::WriteProtected);
+static_assert(ERROR_NOT_READY + ioerr::DeviceErrorOffset == ioerr::DeviceNotReady);
+static_assert(ERROR_GEN_FAILURE + ioerr::DeviceErrorOffset == ioerr::GeneralFailure);
+static_assert(ERROR_INVALID_DRIVE == ioerr::InvalidDrive);
+static_assert(ERROR_NOT_SUPPORTED == ioerr::NotSupported);
+static_assert(ERROR_INVALID_PARAMETER == ioerr::InvalidParameter);
+static_assert(ERROR_INVALID_ADDRESS == ioerr::InvalidAddress);
+static_assert(ERROR_ARITHMETIC_OVERFLOW == ioerr::ArithmeticOverflow);
 
 std::uint16_t ErrorNumber(DWORD code) {
   if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE)
-    return static_cast<std::uint16_t>(code + DeviceErrorOffset);
+    return static_cast<std::uint16_t>(code + ioerr::DeviceErrorOffset);
   for (const CodeMapping& mapping : CodeTable)
     if (mapping.code == code)
       return mapping.number;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "textio.h"
 
 namespace {
 
