@@ -11,8 +11,8 @@ std::array<const void*, IoError::MaxFrames> Callers{};
 std::size_t CallerCount = 0;
 
 void CollectCallers(IoError& error) {
-  for (std::size_t i = CallerCount; i > 0 && error.FrameCount < IoError::MaxFrames; --i)
-    error.Frames[static_cast<std::size_t>(error.FrameCount++)] =
+  for (std::size_t i = CallerCount; i > 0 && error.frameCount < IoError::MaxFrames; --i)
+    error.frames[static_cast<std::size_t>(error.frameCount++)] =
         reinterpret_cast<std::uintptr_t>(Callers[(i - 1) % Callers.size()]);
 }
 
@@ -26,9 +26,9 @@ CalledRoutine::~CalledRoutine() { --CallerCount; }
 
 [[gnu::noinline]] void RaiseIoError(std::uint16_t number, const void* place) {
   IoError error;
-  error.Number = number;
-  error.Frames[0] = reinterpret_cast<std::uintptr_t>(place);
-  error.FrameCount = 1;
+  error.number = number;
+  error.frames[0] = reinterpret_cast<std::uintptr_t>(place);
+  error.frameCount = 1;
   CollectCallers(error);
   throw error;
 }

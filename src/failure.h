@@ -6,14 +6,14 @@
 #include <cstdint>
 
 // Thrown by a failed stream operation and caught only by the entry, which
-// reports it. Frames[0] is the return place of the failing stream operation;
+// reports it. frames[0] is the return place of the failing stream operation;
 // the rest are the return places of the routines that hold a CalledRoutine,
 // innermost first.
 struct IoError {
   static constexpr int MaxFrames = 16;
-  std::uint16_t Number = 0;
-  int FrameCount = 0;
-  std::array<std::uintptr_t, MaxFrames> Frames{};
+  std::uint16_t number = 0;
+  int frameCount = 0;
+  std::array<std::uintptr_t, MaxFrames> frames{};
 };
 
 // Held by each routine that the failure report counts as a frame, for as

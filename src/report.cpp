@@ -43,10 +43,10 @@ std::string ErrorMessage(std::uint16_t number) {
 
 std::vector<std::string> ReportLines(const IoError& error) {
   std::vector<std::string> lines;
-  lines.push_back("An unhandled exception occurred at " + Place(error.Frames[0]) + ":");
-  lines.push_back(std::string(ErrorClass(error.Number)) + ": " + ErrorMessage(error.Number));
-  for (int i = 0; i < error.FrameCount; ++i)
-    lines.push_back("  " + Place(error.Frames[static_cast<std::size_t>(i)]));
+  lines.push_back("An unhandled exception occurred at " + Place(error.frames[0]) + ":");
+  lines.push_back(std::string(ErrorClass(error.number)) + ": " + ErrorMessage(error.number));
+  for (int i = 0; i < error.frameCount; ++i)
+    lines.push_back("  " + Place(error.frames[static_cast<std::size_t>(i)]));
   lines.emplace_back();
   return lines;
 }

@@ -37,8 +37,8 @@ struct NestingCase {
   std::string name;
   int depth;
   int frames;
-  std::uintptr_t innermost;  // Frames[1]
-  std::uintptr_t last;       // Frames[frames - 1]
+  std::uintptr_t innermost;  // frames[1]
+  std::uintptr_t last;       // frames[frames - 1]
 };
 
 void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.name; }
@@ -48,14 +48,14 @@ class IoErrorFrames : public testing::TestWithParam<NestingCase> {};
 TEST_P(IoErrorFrames, ArePlaceThenEachRunningRoutineInnermostFirst) {
   const NestingCase& c = GetParam();
   const IoError error = ErrorNested(c.depth);
-  EXPECT_EQ(error.Number, ioerr::FileNotOpen);
-  EXPECT_EQ(error.FrameCount, c.frames);
-  EXPECT_NE(error.Frames[0], 0u) << "the place of the failing call";
+  EXPECT_EQ(error.number, ioerr::FileNotOpen);
+  EXPECT_EQ(error.frameCount, c.frames);
+  EXPECT_NE(error.frames[0], 0u) << "the place of the failing call";
   if (c.frames > 1) {
-    EXPECT_EQ(error.Frames[1], c.innermost);
-    EXPECT_EQ(error.Frames[static_cast<std::size_t>(c.frames - 1)], c.last);
+    EXPECT_EQ(error.frames[1], c.innermost);
+    EXPECT_EQ(error.frames[static_cast<std::size_t>(c.frames - 1)], c.last);
   }
-  EXPECT_EQ(ErrorNested(0).FrameCount, 1) << "the routines that unwound left no record";
+  EXPECT_EQ(ErrorNested(0).frameCount, 1) << "the routines that unwound left no record";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,7 @@ inline std::uint16_t ErrorOf(const std::function<void()>& operation) {
   try {
     operation();
   } catch (const IoError& error) {
-    return error.Number;
+    return error.number;
   }
   return 0;
 }
