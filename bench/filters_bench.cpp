@@ -1,6 +1,6 @@
 // The filters in bytes per second, with the platform calls out of the
 // measure: input comes from memory and output is dropped. Then each kernel
-// on its own, scalar and fast, over 256-byte spans as the filters give them.
+// on its own, scalar and vector, over 256-byte spans as the filters give them.
 // Files named after the benchmark's own options are run through -R too (as
 // SymbolsOn/NAME), such as the inputs that bench/make-inputs makes.
 #include <benchmark/benchmark.h>
@@ -88,7 +88,7 @@ void RunKernel(benchmark::State& state, Kernel kernel) {
   RunKernelOn(state, state.range(0) ? RandomText : ProseText, kernel);
 }
 
-// UpperScalar/0, SymbolsFast/1 and so on.
+// UpperScalar/0, SymbolsSse2/1 and so on.
 void RegisterKernels(const KernelForm& form) {
   const std::string suffix = form.name;
   benchmark::RegisterBenchmark(("Upper" + suffix).c_str(),

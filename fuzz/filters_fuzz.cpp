@@ -20,14 +20,14 @@ namespace {
 
 // Removal into an output of exactly the input's size, so that a store past
 // it is caught.
-void CheckRemoval(const std::string& text, const KernelForm& form) {
+void CheckSymbols(const std::string& text, const KernelForm& form) {
   bool unused = true;
   const std::size_t taken = std::min(text.find('\x1A'), text.size());
   const std::string kept = model::Apply(text.substr(0, taken), 'R', unused);
   std::vector<std::uint8_t> out(text.size());
-  const kernel::Removal removal =
+  const kernel::SymbolsResult symbols =
       form.symbols(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out.data());
-  if (removal.taken != taken || removal.kept != kept.size() ||
+  if (symbols.taken != taken || symbols.written != kept.size() ||
       !std::equal(kept.begin(), kept.end(), out.begin()))
     std::abort();
 }
@@ -45,8 +45,8 @@ void CheckCase(const std::string& text, char mode, bool period, const KernelForm
     if (form.upper(in, out.data(), text.size()) != taken)
       std::abort();
   } else {
-    const kernel::Capitalized done = form.capitalize(in, out.data(), text.size(), period);
-    if (done.taken != taken || done.Period != expectedPeriod)
+    const kernel::CapitalizeResult done = form.capitalize(in, out.data(), text.size(), period);
+    if (done.taken != taken || done.period != expectedPeriod)
       std::abort();
   }
   const auto end = out.begin() + static_cast<std::ptrdiff_t>(taken);
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<KernelForm> forms = KernelForms();
   for (const KernelForm& form : forms) {
     if (mode == 'R')
-      CheckRemoval(text, form);
+      CheckSymbols(text, form);
     else
       CheckCase(text, mode, period, form);
   }

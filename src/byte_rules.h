@@ -6,8 +6,8 @@
 // The byte that ends the input wherever it comes.
 inline constexpr std::uint8_t CtrlZ = 0x1A;
 
-// Removal keeps the bytes below 0x7F.
-constexpr bool Kept(std::uint8_t Ch) { return Ch < 0x7F; }
+// ConvSymbols writes only the bytes below 0x7F.
+constexpr bool SymbolsWrites(std::uint8_t Ch) { return Ch < 0x7F; }
 
 // The two case steps: only the ASCII letters change, by 0x20.
 constexpr std::uint8_t LowCase(std::uint8_t Ch) {

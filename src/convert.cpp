@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "failure.h"
+
 TextStream FileIn;
 TextStream FileOut;
 
@@ -57,8 +59,8 @@ template <typename Convert>
   bool Period = true;
   const auto capitalize = kernel::Chosen.capitalize;
   ConvertSpans([&Period, capitalize](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    const kernel::Capitalized done = capitalize(in, out, n, Period);
-    Period = done.Period;
+    const kernel::CapitalizeResult done = capitalize(in, out, n, Period);
+    Period = done.period;
     return done.taken;
   });
 }
@@ -80,10 +82,10 @@ template <typename Convert>
     const auto in = FileIn.ReadBuffered();
     if (in.empty() || in[0] == CtrlZ)
       return;
-    if (FileOut.Full() && Kept(in[0]))
+    if (FileOut.Full() && SymbolsWrites(in[0]))
       FileOut.WriteRoom();
-    const kernel::Removal removal = symbols(in.data(), in.size(), FileOut.StoreAhead());
-    FileIn.Consume(removal.taken);
-    FileOut.CommitAhead(removal.kept);
+    const kernel::SymbolsResult done = symbols(in.data(), in.size(), FileOut.StoreAhead());
+    FileIn.Consume(done.taken);
+    FileOut.CommitAhead(done.written);
   }
 }

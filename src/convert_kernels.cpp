@@ -5,7 +5,7 @@
 #include "byte_rules.h"
 #include "platform.h"
 
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_X86_KERNELS
 #include <immintrin.h>
 #endif
 
@@ -25,42 +25,42 @@ std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   return i;
 }
 
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
-  std::size_t kept = 0;
+SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+  std::size_t written = 0;
   std::size_t i = 0;
   for (; i < n && in[i] != CtrlZ; ++i)
-    if (Kept(in[i]))
-      out[kept++] = in[i];
-  return {i, kept};
+    if (SymbolsWrites(in[i]))
+      out[written++] = in[i];
+  return {i, written};
 }
 
-Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
+CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period) {
   std::size_t i = 0;
   for (; i < n && in[i] != CtrlZ; ++i) {
     const std::uint8_t Ch = in[i];
     if (IsMark(Ch)) {
       out[i] = Ch;
-      Period = true;
+      period = true;
     } else if (IsLetter(Ch)) {
-      out[i] = Period ? UpCase(Ch) : LowCase(Ch);
-      Period = false;
+      out[i] = period ? UpCase(Ch) : LowCase(Ch);
+      period = false;
     } else {
       out[i] = Ch;
     }
   }
-  return {i, Period};
+  return {i, period};
 }
 
 }  // namespace scalar
 
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_X86_KERNELS
 // The 32-bit build stays runnable on processors without SSE2: only these
 // forms use it, and only after the processor has reported it.
 #if defined(__i386__)
 #pragma GCC push_options
 #pragma GCC target("sse2")
 #endif
-namespace fast {
+namespace x86 {
 namespace {
 
 __m128i Load(const std::uint8_t* at) {
@@ -132,7 +132,7 @@ void SpreadBits(Bits bits, __m128i (&spread)[Vectors]) {
 // masks of letters and marks, adding the marks to the bytes that are not
 // letters carries exactly so, one bit a byte, and the sum's bits against
 // those of its two terms give the carry into each bit.
-bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
+bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool period) {
   __m128i bytes[Vectors];
   __m128i letters[Vectors];
   Bits letterBits = 0;
@@ -149,7 +149,7 @@ bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
   }
   const Bits others = ~letterBits;
   Bits total = 0;
-  const unsigned char carried = AddWithCarry(Period, others, markBits, total);
+  const unsigned char carried = AddWithCarry(period, others, markBits, total);
   __m128i periods[Vectors];
   SpreadBits(total ^ others ^ markBits, periods);
 #pragma GCC unroll 4
@@ -165,32 +165,32 @@ bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out, bool Period) {
 // The byte is stored either way and the output moves on only when it is
 // kept, so that random text costs no mispredicted branches.
 [[gnu::always_inline]] inline void Compact(std::uint8_t Ch, bool keep, std::uint8_t* out,
-                                           std::size_t& kept) {
-  out[kept] = Ch;
-  kept += keep;
+                                           std::size_t& written) {
+  out[written] = Ch;
+  written += keep;
 }
 
 // Unrolled: as a loop of its own, the 16 steps ran at half the speed. Each
 // byte's flag comes from the block's mask of kept bytes, in a register: a
 // table of flags, a second load for every byte, was measured 40 % slower.
-std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out, unsigned keptMask) {
-  std::size_t kept = 0;
+std::size_t Compact16(const std::uint8_t* in, std::uint8_t* out, unsigned writtenMask) {
+  std::size_t written = 0;
 #pragma GCC unroll 16
-  for (unsigned i = 0; i < 16; ++i) Compact(in[i], (keptMask >> i) & 1, out, kept);
-  return kept;
+  for (unsigned i = 0; i < 16; ++i) Compact(in[i], (writtenMask >> i) & 1, out, written);
+  return written;
 }
 
-// A bit for each of the 16 bytes that removal keeps.
-unsigned KeptMask(__m128i bytes) {
+// A bit for each of the 16 bytes that Symbols writes.
+unsigned WrittenMask(__m128i bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0, 0x7E)));
 }
 
 // The last bytes of a span, or those of the step that holds its 0x1A, one
 // at a time, after kept bytes already packed.
-Removal Rest(const std::uint8_t* in, std::size_t from, std::size_t n, std::uint8_t* out,
-             std::size_t kept) {
-  const Removal rest = scalar::Symbols(in + from, n - from, out + kept);
-  return {from + rest.taken, kept + rest.kept};
+SymbolsResult Rest(const std::uint8_t* in, std::size_t from, std::size_t n, std::uint8_t* out,
+                   std::size_t written) {
+  const SymbolsResult rest = scalar::Symbols(in + from, n - from, out + written);
+  return {from + rest.taken, written + rest.written};
 }
 
 // The case forms leave to the scalar ones the last bytes of a span, and the
@@ -198,10 +198,10 @@ Removal Rest(const std::uint8_t* in, std::size_t from, std::size_t n, std::uint8
 std::size_t UpperRest(const std::uint8_t* in, std::size_t from, std::size_t n, std::uint8_t* out) {
   return from + scalar::Upper(in + from, out + from, n - from);
 }
-Capitalized CapitalizeRest(const std::uint8_t* in, std::size_t from, std::size_t n,
-                           std::uint8_t* out, bool Period) {
-  const Capitalized rest = scalar::Capitalize(in + from, out + from, n - from, Period);
-  return {from + rest.taken, rest.Period};
+CapitalizeResult CapitalizeRest(const std::uint8_t* in, std::size_t from, std::size_t n,
+                                std::uint8_t* out, bool period) {
+  const CapitalizeResult rest = scalar::Capitalize(in + from, out + from, n - from, period);
+  return {from + rest.taken, rest.period};
 }
 
 bool BlockHoldsEnd(const std::uint8_t* in) {
@@ -213,6 +213,8 @@ bool BlockHoldsEnd(const std::uint8_t* in) {
 }
 
 }  // namespace
+
+namespace sse2 {
 
 std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   std::size_t i = 0;
@@ -228,32 +230,34 @@ std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
 
 // Sixteen kept bytes are copied whole; a block with any dropped byte is
 // compacted a byte at a time, and so are the last few bytes.
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
-  std::size_t kept = 0;
+  std::size_t written = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = Load(in + i);
     if (HoldsEnd(bytes))
       break;
-    const unsigned keptMask = KeptMask(bytes);
-    if (keptMask == 0xFFFF) {
-      Store(out + kept, bytes);
-      kept += 16;
+    const unsigned writtenMask = WrittenMask(bytes);
+    if (writtenMask == 0xFFFF) {
+      Store(out + written, bytes);
+      written += 16;
     } else {
-      kept += Compact16(in + i, out + kept, keptMask);
+      written += Compact16(in + i, out + written, writtenMask);
     }
   }
-  return Rest(in, i, n, out, kept);
+  return Rest(in, i, n, out, written);
 }
 
-Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period) {
+CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period) {
   std::size_t i = 0;
   for (; i + BlockSize <= n && !BlockHoldsEnd(in + i); i += BlockSize)
-    Period = CapitalizeBlock(in + i, out + i, Period);
-  return CapitalizeRest(in, i, n, out, Period);
+    period = CapitalizeBlock(in + i, out + i, period);
+  return CapitalizeRest(in, i, n, out, period);
 }
 
-// Removal packs the kept bytes of each half of a vector by one shuffle, whose
+}  // namespace sse2
+
+// Symbols packs the bytes it writes of each half of a vector by one shuffle, whose
 // places a table gives for the half's 8 bits of the kept mask; the halves
 // are stored one after the other. Every step of a span is packed so, without
 // a branch, unless the span keeps all its bytes or none: a branch on each
@@ -295,15 +299,17 @@ __m128i Places(unsigned half, unsigned mask) {
 
 // Stores the kept bytes packed, and 16 bytes at most, at out; returns how
 // many it kept.
-[[gnu::target("ssse3")]] std::size_t Pack16(__m128i bytes, unsigned keptMask, std::uint8_t* out) {
-  const unsigned low = keptMask & 0xFF;
-  const unsigned high = keptMask >> 8;
+[[gnu::target("ssse3")]] std::size_t Pack16(__m128i bytes, unsigned writtenMask,
+                                            std::uint8_t* out) {
+  const unsigned low = writtenMask & 0xFF;
+  const unsigned high = writtenMask >> 8;
   const __m128i packed =
       _mm_shuffle_epi8(bytes, _mm_unpacklo_epi64(Places(0, low), Places(1, high)));
-  const std::size_t lowKept = Packing.counts[low];
+  const std::size_t lowWritten = Packing.counts[low];
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
-  return lowKept + Packing.counts[high];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowWritten),
+                   _mm_unpackhi_epi64(packed, packed));
+  return lowWritten + Packing.counts[high];
 }
 
 }  // namespace
@@ -312,7 +318,8 @@ __m128i Places(unsigned half, unsigned mask) {
 // whole steps tell whether they keep any or all, and a 0x1A shows in their
 // comparisons, gathered. A span that holds one, the last of an input that
 // has one, is done again up to it, a byte at a time.
-[[gnu::target("ssse3")]] Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+[[gnu::target("ssse3")]] SymbolsResult Symbols(const std::uint8_t* in, std::size_t n,
+                                               std::uint8_t* out) {
   const std::size_t whole = n / 16 * 16;
   __m128i ends = _mm_setzero_si128();
   __m128i least = Each(0xFF);
@@ -325,31 +332,31 @@ __m128i Places(unsigned half, unsigned mask) {
   }
   if (_mm_movemask_epi8(ends) != 0) [[unlikely]]
     return scalar::Symbols(in, n, out);
-  std::size_t kept = 0;
-  if (KeptMask(greatest) == 0xFFFF) {
-    for (; kept < whole; kept += 16) Store(out + kept, Load(in + kept));
-  } else if (KeptMask(least) != 0) {
+  std::size_t written = 0;
+  if (WrittenMask(greatest) == 0xFFFF) {
+    for (; written < whole; written += 16) Store(out + written, Load(in + written));
+  } else if (WrittenMask(least) != 0) {
     for (std::size_t i = 0; i < whole; i += 16) {
       const __m128i bytes = Load(in + i);
-      kept += Pack16(bytes, KeptMask(bytes), out + kept);
+      written += Pack16(bytes, WrittenMask(bytes), out + written);
     }
   }
-  return Rest(in, whole, n, out, kept);
+  return Rest(in, whole, n, out, written);
 }
 
 }  // namespace ssse3
-}  // namespace fast
+}  // namespace x86
 #if defined(__i386__)
 #pragma GCC pop_options
 #endif
 #endif
 
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_X86_KERNELS
 // The same steps on 32 bytes a vector: a block is two of them on x86-64 and
 // one on 32-bit x86, as the machine word holds its mask, and the mask of a
 // block is spread back by one shuffle a vector. Each function is compiled
 // for AVX2 on its own, as clang takes no pragma for that.
-namespace fast::avx2 {
+namespace x86::avx2 {
 namespace {
 
 [[gnu::target("avx2")]] __m256i Load(const std::uint8_t* at) {
@@ -396,10 +403,10 @@ constexpr std::size_t Vectors = BlockSize / 32;
   return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, picks[vector]), bit), bit);
 }
 
-// As fast::CapitalizeBlock.
+// As the SSE2 CapitalizeBlock.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool CapitalizeBlock(const std::uint8_t* in,
                                                                         std::uint8_t* out,
-                                                                        bool Period) {
+                                                                        bool period) {
   __m256i bytes[Vectors];
   __m256i letters[Vectors];
   __m256i marks[Vectors];
@@ -413,7 +420,7 @@ constexpr std::size_t Vectors = BlockSize / 32;
   const Bits others = ~Mask(letters);
   const Bits markBits = Mask(marks);
   Bits total = 0;
-  const unsigned char carried = AddWithCarry(Period, others, markBits, total);
+  const unsigned char carried = AddWithCarry(period, others, markBits, total);
   const Bits periods = total ^ others ^ markBits;
   for (std::size_t v = 0; v < Vectors; ++v) {
     const __m256i caseBit = _mm256_and_si256(letters[v], Each(0x20));
@@ -450,23 +457,23 @@ constexpr std::size_t Vectors = BlockSize / 32;
   return UpperRest(in, i, n, out);
 }
 
-[[gnu::target("avx2")]] Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out,
-                                               std::size_t n, bool Period) {
+[[gnu::target("avx2")]] CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out,
+                                                    std::size_t n, bool period) {
   std::size_t i = 0;
   for (; i + BlockSize <= n && !BlockHoldsEnd(in + i); i += BlockSize)
-    Period = CapitalizeBlock(in + i, out + i, Period);
-  return CapitalizeRest(in, i, n, out, Period);
+    period = CapitalizeBlock(in + i, out + i, period);
+  return CapitalizeRest(in, i, n, out, period);
 }
 
-}  // namespace fast::avx2
+}  // namespace x86::avx2
 #endif
 
-#if TEXTCONV_FAST_KERNELS
-// The AVX-512 forms: removal in 32-bit programs too, which have the first
+#if TEXTCONV_X86_KERNELS
+// The AVX-512 forms: Symbols in 32-bit programs too, which have the first
 // eight of the registers, and sentence case on x86-64 alone.
-namespace fast::avx512 {
+namespace x86::avx512 {
 
-// Removal by the byte compress (VBMI2), a vector a step without a branch;
+// Symbols by the byte compress (VBMI2), a vector a step without a branch;
 // the last bytes are loaded and stored under a mask. The compress costs
 // less than a first pass to tell spans that keep all their bytes or none,
 // which took half as long again as this. A 0x1A shows in the least of the
@@ -489,18 +496,18 @@ __mmask64 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask64{0} >
 
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] Removal Symbols(const std::uint8_t* in,
-                                                                       std::size_t n,
-                                                                       std::uint8_t* out) {
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] SymbolsResult Symbols(const std::uint8_t* in,
+                                                                             std::size_t n,
+                                                                             std::uint8_t* out) {
   const std::size_t whole = n / 64 * 64;
   __m512i ends = Each64(0xFF);
-  std::size_t kept = 0;
+  std::size_t written = 0;
   for (std::size_t i = 0; i < whole; i += 64) {
     const __m512i bytes = Load(in + i);
     ends = _mm512_min_epu8(ends, _mm512_xor_si512(bytes, Each64(CtrlZ)));
     const __mmask64 keep = _mm512_cmplt_epu8_mask(bytes, Each64(0x7F));
-    _mm512_storeu_si512(out + kept, _mm512_maskz_compress_epi8(keep, bytes));
-    kept += static_cast<std::size_t>(__builtin_popcountll(keep));
+    _mm512_storeu_si512(out + written, _mm512_maskz_compress_epi8(keep, bytes));
+    written += static_cast<std::size_t>(__builtin_popcountll(keep));
   }
   const __mmask64 rest = FirstBits(n - whole);
   const __m512i last = _mm512_maskz_loadu_epi8(rest, in + whole);
@@ -509,8 +516,8 @@ __mmask64 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask64{0} >
     return scalar::Symbols(in, n, out);
   const __mmask64 keep = _mm512_mask_cmplt_epu8_mask(rest, last, Each64(0x7F));
   const auto count = static_cast<std::size_t>(__builtin_popcountll(keep));
-  _mm512_mask_storeu_epi8(out + kept, FirstBits(count), _mm512_maskz_compress_epi8(keep, last));
-  return {n, kept + count};
+  _mm512_mask_storeu_epi8(out + written, FirstBits(count), _mm512_maskz_compress_epi8(keep, last));
+  return {n, written + count};
 }
 #else
 // 32 bytes a step: steps of 64 were four times slower here, as a 32-bit
@@ -525,18 +532,18 @@ __mmask32 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask32{0} >
 
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")]] Removal Symbols(
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")]] SymbolsResult Symbols(
     const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   const std::size_t whole = n / 32 * 32;
   __m256i ends = Each(0xFF);
-  std::size_t kept = 0;
+  std::size_t written = 0;
   for (std::size_t i = 0; i < whole; i += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     ends = _mm256_min_epu8(ends, _mm256_xor_si256(bytes, Each(CtrlZ)));
     const __mmask32 keep = _mm256_cmplt_epu8_mask(bytes, Each(0x7F));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kept),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
                         _mm256_maskz_compress_epi8(keep, bytes));
-    kept += static_cast<std::size_t>(__builtin_popcount(keep));
+    written += static_cast<std::size_t>(__builtin_popcount(keep));
   }
   const __mmask32 rest = FirstBits(n - whole);
   const __m256i last = _mm256_maskz_loadu_epi8(rest, in + whole);
@@ -545,20 +552,20 @@ __mmask32 FirstBits(std::size_t count) { return count == 0 ? 0 : ~__mmask32{0} >
     return scalar::Symbols(in, n, out);
   const __mmask32 keep = _mm256_mask_cmplt_epu8_mask(rest, last, Each(0x7F));
   const auto count = static_cast<std::size_t>(__builtin_popcount(keep));
-  _mm256_mask_storeu_epi8(out + kept, FirstBits(count), _mm256_maskz_compress_epi8(keep, last));
-  return {n, kept + count};
+  _mm256_mask_storeu_epi8(out + written, FirstBits(count), _mm256_maskz_compress_epi8(keep, last));
+  return {n, written + count};
 }
 #endif
 
 #if defined(__x86_64__)
-// Sentence case as fast::CapitalizeBlock, 64 bytes a step: the masks of
+// Sentence case as the SSE2 CapitalizeBlock, 64 bytes a step: the masks of
 // letters and marks come from the comparisons as they are, and the carries
 // go back as a mask that picks the letters to raise, where the AVX2 form
 // spreads them back to bytes by shuffles, a third of its time.
 namespace {
 
 [[gnu::target("avx512f,avx512bw")]] bool CapitalizeBlock(const std::uint8_t* in, std::uint8_t* out,
-                                                         bool Period) {
+                                                         bool period) {
   const __m512i bytes = Load(in);
   const __m512i lowered = _mm512_or_si512(bytes, Each64(0x20));
   const __mmask64 letters =
@@ -568,7 +575,7 @@ namespace {
                           _mm512_cmpeq_epi8_mask(bytes, Each64('?'));
   const Bits others = ~Bits{letters};
   Bits total = 0;
-  const unsigned char carried = AddWithCarry(Period, others, marks, total);
+  const unsigned char carried = AddWithCarry(period, others, marks, total);
   const Bits periods = total ^ others ^ marks;
   const __m512i raised = _mm512_andnot_si512(Each64(0x20), bytes);
   const __m512i cased = _mm512_mask_mov_epi8(bytes, letters & ~periods, lowered);
@@ -582,22 +589,22 @@ namespace {
 
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw")]] Capitalized Capitalize(const std::uint8_t* in,
-                                                           std::uint8_t* out, std::size_t n,
-                                                           bool Period) {
+[[gnu::target("avx512f,avx512bw")]] CapitalizeResult Capitalize(const std::uint8_t* in,
+                                                                std::uint8_t* out, std::size_t n,
+                                                                bool period) {
   std::size_t i = 0;
   for (; i + 64 <= n && !BlockHoldsEnd(in + i); i += 64)
-    Period = CapitalizeBlock(in + i, out + i, Period);
-  return CapitalizeRest(in, i, n, out, Period);
+    period = CapitalizeBlock(in + i, out + i, period);
+  return CapitalizeRest(in, i, n, out, period);
 }
 #endif
 
-}  // namespace fast::avx512
+}  // namespace x86::avx512
 #endif
 
 namespace {
 
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_X86_KERNELS
 // XGETBV faults unless the system has turned it on (OSXSAVE).
 [[gnu::target("xsave")]] std::uint64_t SavedStates() noexcept {
   return static_cast<std::uint64_t>(_xgetbv(0));
@@ -609,7 +616,7 @@ namespace {
 Processor Reported() noexcept {
   const platform::Cpuid cpuid = platform::ProcessorIdentification();
   Processor reports{cpuid.leaf1Ecx, cpuid.leaf1Edx, cpuid.leaf7Ebx, 0, cpuid.leaf7Ecx};
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_X86_KERNELS
   if ((reports.leaf1Ecx & OsxsaveBit) != 0)
     reports.xcr0 = SavedStates();
 #endif

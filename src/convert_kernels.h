@@ -28,73 +28,74 @@
 // any may lack AVX2 or AVX-512: what it reports decides.
 namespace kernel {
 
-// What removal made of a span.
-struct Removal {
-  std::size_t taken = 0;  // bytes before the first 0x1A, or all
-  std::size_t kept = 0;   // of those, the bytes stored
+// What Symbols made of a span.
+struct SymbolsResult {
+  std::size_t taken = 0;    // bytes before the first 0x1A, or all
+  std::size_t written = 0;  // of those, the bytes stored
 };
 
-// What sentence case made of a span.
-struct Capitalized {
+// What Capitalize made of a span.
+struct CapitalizeResult {
   std::size_t taken = 0;  // bytes before the first 0x1A, or all
-  bool Period = false;    // as the last of them leaves it
+  bool period = false;    // as the last of them leaves it
 };
 
 namespace scalar {
 std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period);
 }  // namespace scalar
 
 #if defined(__x86_64__) || defined(__i386__)
-#define TEXTCONV_FAST_KERNELS 1
+#define TEXTCONV_X86_KERNELS 1
 #else
-#define TEXTCONV_FAST_KERNELS 0
+#define TEXTCONV_X86_KERNELS 0
 #endif
-#if TEXTCONV_FAST_KERNELS
-namespace fast {
+#if TEXTCONV_X86_KERNELS
+namespace x86::sse2 {
 std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
-}  // namespace fast
-namespace fast::ssse3 {
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-}  // namespace fast::ssse3
-namespace fast::avx2 {
+SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period);
+}  // namespace x86::sse2
+namespace x86::ssse3 {
+SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+}  // namespace x86::ssse3
+namespace x86::avx2 {
 std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
-}  // namespace fast::avx2
-namespace fast::avx512 {
-Removal Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period);
+}  // namespace x86::avx2
+namespace x86::avx512 {
+SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 #if defined(__x86_64__)
-Capitalized Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period);
 #endif
-}  // namespace fast::avx512
+}  // namespace x86::avx512
 #endif
 
 // The kernels of one form.
 struct Form {
   const char* name;
   std::size_t (*upper)(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-  Removal (*symbols)(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-  Capitalized (*capitalize)(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool Period);
+  SymbolsResult (*symbols)(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+  CapitalizeResult (*capitalize)(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                                 bool period);
 };
 
 constexpr Form Scalar{"Scalar", scalar::Upper, scalar::Symbols, scalar::Capitalize};
-#if TEXTCONV_FAST_KERNELS
-constexpr Form Fast{"Fast", fast::Upper, fast::Symbols, fast::Capitalize};
-constexpr Form Ssse3{"Ssse3", fast::Upper, fast::ssse3::Symbols, fast::Capitalize};
-// Removal keeps its SSSE3 form: every processor with AVX2 has SSSE3.
-constexpr Form Avx2{"Avx2", fast::avx2::Upper, fast::ssse3::Symbols, fast::avx2::Capitalize};
+#if TEXTCONV_X86_KERNELS
+constexpr Form Sse2{"Sse2", x86::sse2::Upper, x86::sse2::Symbols, x86::sse2::Capitalize};
+constexpr Form Ssse3{"Ssse3", x86::sse2::Upper, x86::ssse3::Symbols, x86::sse2::Capitalize};
+// Symbols keeps its SSSE3 form: every processor with AVX2 has SSSE3.
+constexpr Form Avx2{"Avx2", x86::avx2::Upper, x86::ssse3::Symbols, x86::avx2::Capitalize};
 // 32-bit x86 takes sentence case from AVX2: its registers hold the 64-bit
 // masks of the AVX-512 form only by way of memory, which made that form
 // twice as slow as the SSE2 one.
 #if defined(__x86_64__)
-constexpr auto* Avx512Capitalize = fast::avx512::Capitalize;
+constexpr auto* Avx512Capitalize = x86::avx512::Capitalize;
 #else
-constexpr auto* Avx512Capitalize = fast::avx2::Capitalize;
+constexpr auto* Avx512Capitalize = x86::avx2::Capitalize;
 #endif
-constexpr Form Avx512{"Avx512", fast::avx2::Upper, fast::avx512::Symbols, Avx512Capitalize};
+constexpr Form Avx512{"Avx512", x86::avx2::Upper, x86::avx512::Symbols, Avx512Capitalize};
 #endif
 
 // What a processor reports through CPUID and XGETBV (platform::Cpuid, and
@@ -122,11 +123,11 @@ inline constexpr std::uint64_t WideStateBits = 0x6;
 inline constexpr std::uint64_t Avx512StateBits = 0xE6;
 
 // The one choice of form, from what the processor reports. AVX2 counts only
-// where the system saves its registers too, and with SSSE3, whose removal
+// where the system saves its registers too, and with SSSE3, whose Symbols
 // its form runs; AVX-512 only with AVX2 and POPCNT, which its form also
 // runs, and where the system saves its registers too.
 constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_X86_KERNELS
   const bool sse2 = (reports.leaf1Edx & Sse2Bit) != 0;
   const bool ssse3 = sse2 && (reports.leaf1Ecx & Ssse3Bit) != 0;
   const bool wideRegistersSaved =
@@ -144,7 +145,7 @@ constexpr Form Choose([[maybe_unused]] const Processor& reports) noexcept {
   if (ssse3)
     return Ssse3;
   if (sse2)
-    return Fast;
+    return Sse2;
 #endif
   return Scalar;
 }

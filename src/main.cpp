@@ -3,6 +3,7 @@
 
 #include "cmdline.h"
 #include "convert.h"
+#include "failure.h"
 #include "report.h"
 #include "textio.h"
 

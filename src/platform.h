@@ -21,43 +21,23 @@ void Start();
 Handle StandardHandle(Standard which);
 
 // These return 0 on success or an I/O error number.
+//
+// While the run has a file open, any other open of it, by this run or by
+// another process, may only read it: a read open of a file that is open for
+// writing, and a write open of a file that is open at all, fail with
+// AccessDenied, the file left as it was. Windows keeps the rule against every
+// program; elsewhere it holds between runs of this program and against
+// programs that take advisory locks, and within a run for the same bytes
+// under any name, device or mount.
 std::uint16_t OpenRead(const std::string& name, Handle& handle);
 std::uint16_t CreateWrite(const std::string& name, Handle& handle);
 // A closed pipe on the other end counts as end of data: received is 0.
 std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::int32_t& received);
+// 0 once the platform took all size bytes; a write that fails, or that ends
+// short where the platform counts that as final, is DiskFull. Each platform
+// says which short writes are complete.
+std::uint16_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size);
 std::uint16_t Close(Handle handle);
-
-// The number of bytes the platform accepted, or -1 when the write failed.
-std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size);
-// Some consoles report fewer bytes than they were given for a complete write.
-bool ShortWriteAccepted(Handle handle);
-
-// A console with one of these output code pages counts what it wrote in its
-// own units, not in bytes: a short write to it is complete.
-constexpr bool ShortWriteCompleteOnCodePage(std::uint32_t codePage) {
-  switch (codePage) {
-    case 1200:   // UTF-16 little endian
-    case 1201:   // UTF-16 big endian
-    case 12000:  // UTF-32 little endian
-    case 12001:  // UTF-32 big endian
-    case 65000:  // UTF-7
-    case 65001:  // UTF-8
-      return true;
-    default: return false;
-  }
-}
-
-// On a console, a short write is complete only with one of those code pages;
-// anything else that is not a console takes a short write as it is.
-constexpr bool ShortWriteComplete(bool console, std::uint32_t codePage) {
-  return console && ShortWriteCompleteOnCodePage(codePage);
-}
-
-// What Write returns from what the system reported: a failed write counts as
-// failed whatever it counted, so that no console's code page can save it.
-constexpr std::int32_t WriteResult(bool succeeded, std::uint32_t counted) {
-  return succeeded ? static_cast<std::int32_t>(counted) : -1;
-}
 
 // The I/O error number for one of this platform's own error codes (errno, or
 // a Windows system error code): the translation every failed call goes through.

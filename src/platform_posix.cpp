@@ -46,44 +46,29 @@ struct ErrnoMapping {
   std::uint16_t number;
 };
 
-// By kind onto the numbers the Windows build reports; the Windows code each
-// one stands for is in the comment where it is not one of the named numbers.
+// By kind onto the numbers the Windows build reports.
 constexpr ErrnoMapping ErrnoTable[] = {
     {ENOENT, ioerr::FileNotFound},  // a missing directory is told apart at open
-    {ENOTDIR, ioerr::InvalidFilename},
-    {ENAMETOOLONG, ioerr::InvalidFilename},
-    {ELOOP, ioerr::InvalidFilename},
-    {EMFILE, ioerr::TooManyOpenFiles},
-    {ENFILE, ioerr::TooManyOpenFiles},
-    {EACCES, ioerr::AccessDenied},
-    {EPERM, ioerr::AccessDenied},
-    {EISDIR, ioerr::AccessDenied},
-    {EBUSY, ioerr::AccessDenied},
-    {ETXTBSY, ioerr::AccessDenied},
-    {EEXIST, ioerr::AccessDenied},
-    {EBADF, ioerr::InvalidHandle},
-    {ESTALE, ioerr::InvalidHandle},
-    {ENOSPC, ioerr::DiskFull},
-    {EDQUOT, ioerr::DiskFull},
-    {EFBIG, ioerr::DiskFull},
-    {ENOMEM, ioerr::OutOfMemory},
-    {ENODEV, 15},      // invalid drive
-    {EROFS, 150},      // 19, write protected
-    {ENXIO, 152},      // 21, device not ready
-    {EAGAIN, 152},     // 21, device not ready
-    {EIO, 162},        // 31, device failure
-    {EOPNOTSUPP, 50},  // not supported
-    {EINVAL, 87},      // invalid parameter
-    {EFAULT, 487},     // invalid address
-    {EOVERFLOW, 534},  // arithmetic overflow
+    {ENOTDIR, ioerr::InvalidFilename}, {ENAMETOOLONG, ioerr::InvalidFilename},
+    {ELOOP, ioerr::InvalidFilename},   {EMFILE, ioerr::TooManyOpenFiles},
+    {ENFILE, ioerr::TooManyOpenFiles}, {EACCES, ioerr::AccessDenied},
+    {EPERM, ioerr::AccessDenied},      {EISDIR, ioerr::AccessDenied},
+    {EBUSY, ioerr::AccessDenied},      {ETXTBSY, ioerr::AccessDenied},
+    {EEXIST, ioerr::AccessDenied},     {EBADF, ioerr::InvalidHandle},
+    {ESTALE, ioerr::InvalidHandle},    {ENOSPC, ioerr::DiskFull},
+    {EDQUOT, ioerr::DiskFull},         {EFBIG, ioerr::DiskFull},
+    {ENOMEM, ioerr::OutOfMemory},      {ENODEV, ioerr::InvalidDrive},
+    {EROFS, ioerr::WriteProtected},    {ENXIO, ioerr::DeviceNotReady},
+    {EAGAIN, ioerr::DeviceNotReady},   {EIO, ioerr::GeneralFailure},
+    {EOPNOTSUPP, ioerr::NotSupported}, {EINVAL, ioerr::InvalidParameter},
+    {EFAULT, ioerr::InvalidAddress},   {EOVERFLOW, ioerr::ArithmeticOverflow},
 };
-constexpr std::uint16_t UnlistedErrno = 162;  // 31, general failure
 
 std::uint16_t ErrorNumber(int error) {
   for (const ErrnoMapping& mapping : ErrnoTable)
     if (mapping.error == error)
       return mapping.number;
-  return UnlistedErrno;
+  return ioerr::GeneralFailure;
 }
 
 std::string Folder(const std::string& name) {
@@ -726,7 +711,7 @@ std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::
   }
 }
 
-std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
+std::uint16_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
   const auto fd = static_cast<int>(handle);
   std::int32_t written = 0;
   while (written < size) {
@@ -734,18 +719,16 @@ std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size)
     if (count < 0) {
       if (errno == EINTR || (Momentarily(errno) && AwaitReady(fd, POLLOUT)))
         continue;
-      return -1;
+      return ioerr::DiskFull;
     }
     written += static_cast<std::int32_t>(count);
     // Short on a descriptor that blocks is final: the disk is full, or the
     // file at its size limit. One that does not block takes the rest later.
     if (written < size && (count == 0 || !NonBlocking(fd) || !AwaitReady(fd, POLLOUT)))
-      break;
+      return ioerr::DiskFull;
   }
-  return written;
+  return 0;
 }
-
-bool ShortWriteAccepted(Handle) { return false; }
 
 std::uint16_t Close(Handle handle) {
   const auto fd = static_cast<int>(handle);

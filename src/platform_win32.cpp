@@ -7,6 +7,8 @@
 // turned back for the system only when a file is opened. The narrow calls
 // would put each name through the ANSI code page, which turns a character it
 // lacks into a look-alike and so names another file.
+#include "platform_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -34,12 +36,20 @@ constexpr CodeMapping CodeTable[] = {
     {ERROR_DISK_FULL, ioerr::DiskFull},
     {ERROR_FILENAME_EXCED_RANGE, ioerr::InvalidFilename},
 };
-// The device errors from "write protected" to "general failure" become 150 to 162.
-constexpr DWORD DeviceErrorOffset = 131;
+
+// The numbers that the other platforms report for errors of these kinds.
+static_assert(ERROR_WRITE_PROTECT + ioerr::DeviceErrorOffset == ioerr::WriteProtected);
+static_assert(ERROR_NOT_READY + ioerr::DeviceErrorOffset == ioerr::DeviceNotReady);
+static_assert(ERROR_GEN_FAILURE + ioerr::DeviceErrorOffset == ioerr::GeneralFailure);
+static_assert(ERROR_INVALID_DRIVE == ioerr::InvalidDrive);
+static_assert(ERROR_NOT_SUPPORTED == ioerr::NotSupported);
+static_assert(ERROR_INVALID_PARAMETER == ioerr::InvalidParameter);
+static_assert(ERROR_INVALID_ADDRESS == ioerr::InvalidAddress);
+static_assert(ERROR_ARITHMETIC_OVERFLOW == ioerr::ArithmeticOverflow);
 
 std::uint16_t ErrorNumber(DWORD code) {
   if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE)
-    return static_cast<std::uint16_t>(code + DeviceErrorOffset);
+    return static_cast<std::uint16_t>(code + ioerr::DeviceErrorOffset);
   for (const CodeMapping& mapping : CodeTable)
     if (mapping.code == code)
       return mapping.number;
@@ -116,6 +126,13 @@ std::uint16_t OpenFile(const std::string& name, DWORD access, DWORD disposition,
                 handle);
 }
 
+// Some consoles report fewer bytes than they were given for a complete write.
+bool ShortWriteAccepted(HANDLE handle) {
+  DWORD mode = 0;
+  const bool console = GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+  return platform::win32::ShortWriteComplete(console, console ? GetConsoleOutputCP() : 0);
+}
+
 }  // namespace
 
 namespace platform {
@@ -149,18 +166,12 @@ std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::
   return 0;
 }
 
-std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
+std::uint16_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
   DWORD count = 0;
   const bool succeeded =
       WriteFile(ToWin32(handle), buffer, static_cast<DWORD>(size), &count, nullptr) != FALSE;
-  return WriteResult(succeeded, count);
-}
-
-bool ShortWriteAccepted(Handle handle) {
-  DWORD mode = 0;
-  const bool console =
-      GetFileType(ToWin32(handle)) == FILE_TYPE_CHAR && GetConsoleMode(ToWin32(handle), &mode);
-  return ShortWriteComplete(console, console ? GetConsoleOutputCP() : 0);
+  return win32::WriteOutcome(succeeded, count, static_cast<DWORD>(size),
+                             [handle] { return ShortWriteAccepted(ToWin32(handle)); });
 }
 
 std::uint16_t Close(Handle handle) { return CloseHandle(ToWin32(handle)) ? 0 : LastError(); }

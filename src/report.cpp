@@ -2,37 +2,13 @@
 
 #include <cstdio>
 
+#include "ioerrors.h"
+#include "textio.h"
+
 namespace {
 
-struct Entry {
-  std::uint16_t number;
-  std::string_view errorClass;
-  std::string_view message;
-};
-
-constexpr std::string_view InOutError = "EInOutError";
-
-constexpr Entry Messages[] = {
-    {1, "EOutOfMemory", "Out of memory"},
-    {2, InOutError, "File not found"},
-    {3, InOutError, "Invalid filename"},
-    {4, InOutError, "Too many open files"},
-    {5, InOutError, "Access denied"},
-    {6, InOutError, "Invalid file handle"},
-    {15, InOutError, "Invalid drive specified"},
-    {100, InOutError, "Read past end of file"},
-    {101, InOutError, "Disk Full"},
-    {102, InOutError, "File not assigned"},
-    {103, InOutError, "File not open"},
-    {104, InOutError, "File not open for input"},
-    {105, InOutError, "File not open for output"},
-    {106, InOutError, "Invalid input"},
-    {203, "EOutOfMemory", "Out of memory"},
-    {204, "EInvalidPointer", "Invalid pointer operation"},
-};
-
-const Entry* Find(std::uint16_t number) {
-  for (const Entry& entry : Messages)
+const ioerr::Entry* Find(std::uint16_t number) {
+  for (const ioerr::Entry& entry : ioerr::Catalogue)
     if (entry.number == number)
       return &entry;
   return nullptr;
@@ -53,12 +29,12 @@ std::string Place(std::uintptr_t returnAddress) {
 }  // namespace
 
 std::string_view ErrorClass(std::uint16_t number) {
-  const Entry* entry = Find(number);
-  return entry != nullptr ? entry->errorClass : InOutError;
+  const ioerr::Entry* entry = Find(number);
+  return entry != nullptr ? entry->errorClass : ioerr::InOutError;
 }
 
 std::string ErrorMessage(std::uint16_t number) {
-  if (const Entry* entry = Find(number))
+  if (const ioerr::Entry* entry = Find(number))
     return std::string(entry->message);
   char text[40];
   (void)std::snprintf(text, sizeof text, "Unknown Run-Time error : %3.3d", number);
@@ -67,10 +43,10 @@ std::string ErrorMessage(std::uint16_t number) {
 
 std::vector<std::string> ReportLines(const IoError& error) {
   std::vector<std::string> lines;
-  lines.push_back("An unhandled exception occurred at " + Place(error.Frames[0]) + ":");
-  lines.push_back(std::string(ErrorClass(error.Number)) + ": " + ErrorMessage(error.Number));
-  for (int i = 0; i < error.FrameCount; ++i)
-    lines.push_back("  " + Place(error.Frames[static_cast<std::size_t>(i)]));
+  lines.push_back("An unhandled exception occurred at " + Place(error.frames[0]) + ":");
+  lines.push_back(std::string(ErrorClass(error.number)) + ": " + ErrorMessage(error.number));
+  for (int i = 0; i < error.frameCount; ++i)
+    lines.push_back("  " + Place(error.frames[static_cast<std::size_t>(i)]));
   lines.emplace_back();
   return lines;
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio.h"
+#include "failure.h"
 
 std::string_view ErrorClass(std::uint16_t number);
 std::string ErrorMessage(std::uint16_t number);

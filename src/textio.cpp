@@ -10,41 +10,12 @@ TextStream StdErr;
 
 namespace {
 
-// The return places of the routines running now, innermost last. Only the
-// innermost fit in an error's frames, so deeper calls wrap around and
-// overwrite the outermost.
-std::array<const void*, IoError::MaxFrames> Callers{};
-std::size_t CallerCount = 0;
-
 [[gnu::always_inline]] inline void RaiseIf(std::uint16_t number, const void* place) {
   if (number != 0) [[unlikely]]
     RaiseIoError(number, place);
 }
 
-void CollectCallers(IoError& error) {
-  for (std::size_t i = CallerCount; i > 0 && error.FrameCount < IoError::MaxFrames; --i)
-    error.Frames[static_cast<std::size_t>(error.FrameCount++)] =
-        reinterpret_cast<std::uintptr_t>(Callers[(i - 1) % Callers.size()]);
-}
-
 }  // namespace
-
-CalledRoutine::CalledRoutine(const void* returnPlace) noexcept {
-  Callers[CallerCount++ % Callers.size()] = returnPlace;
-}
-
-CalledRoutine::~CalledRoutine() { --CallerCount; }
-
-[[gnu::noinline]] void RaiseIoError(std::uint16_t number, const void* place) {
-  IoError error;
-  error.Number = number;
-  error.Frames[0] = reinterpret_cast<std::uintptr_t>(place);
-  error.FrameCount = 1;
-  CollectCallers(error);
-  throw error;
-}
-
-void RaiseIoErrorHere(std::uint16_t number) { RaiseIoError(number, RETURN_PLACE()); }
 
 void StartStandardStreams() {
   platform::Start();
@@ -150,7 +121,7 @@ std::uint16_t TextStream::Refill() {
   return error;
 }
 
-// One write of everything buffered; a short one fails like a failed one.
+// One write of everything buffered.
 std::uint16_t TextStream::WriteOut() {
   const std::int32_t size = position_;
   position_ = 0;
@@ -158,10 +129,7 @@ std::uint16_t TextStream::WriteOut() {
     return 0;
   if (handle_ == platform::NoHandle)
     return ioerr::InvalidHandle;
-  const std::int32_t written = platform::Write(handle_, Window(), size);
-  if (written == size || (written >= 0 && platform::ShortWriteAccepted(handle_)))
-    return 0;
-  return ioerr::DiskFull;
+  return platform::Write(handle_, Window(), size);
 }
 
 // After Fetch: nothing is left, or the next byte is a 0x1A.

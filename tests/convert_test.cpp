@@ -226,8 +226,8 @@ TEST(ConvertDriver, FullBufferBeforeACtrlZIsWrittenOutAtTheClose) {
       DoConvert("in.txt", "out.txt", flag);
       ADD_FAILURE() << flag << ": no error";
     } catch (const IoError& error) {
-      EXPECT_EQ(error.Number, 101) << flag;
-      failedAt[flag] = error.Frames[0];
+      EXPECT_EQ(error.number, 101) << flag;
+      failedAt[flag] = error.frames[0];
     }
   }
   EXPECT_EQ(failedAt['R'], failedAt['U']);
@@ -259,7 +259,7 @@ TEST(CaseSteps, TouchOnlyAsciiLetters) {
 constexpr std::uint8_t Guard = 0xA5;
 
 // How far past a 16-byte boundary the input and the output start, so that the
-// fast forms meet every misalignment.
+// vector forms meet every misalignment.
 struct Skew {
   std::size_t in = 0;
   std::size_t out = 0;
@@ -297,10 +297,10 @@ void ExpectCaseLikeTheModel(const KernelForm& k, char mode, const std::string& i
   if (mode == 'U') {
     taken = k.upper(in.data() + skew.in, out.data() + skew.out, input.size());
   } else {
-    const kernel::Capitalized done =
+    const kernel::CapitalizeResult done =
         k.capitalize(in.data() + skew.in, out.data() + skew.out, input.size(), period);
     taken = done.taken;
-    period = done.Period;
+    period = done.period;
   }
   const std::string context = std::string(k.name) + " " + mode + " " + where;
   ASSERT_EQ(taken, expectedTaken) << context;
@@ -311,18 +311,18 @@ void ExpectCaseLikeTheModel(const KernelForm& k, char mode, const std::string& i
 
 // Removal takes the bytes up to the first 0x1A, packs the kept ones at the
 // start of out, and stores nothing past as many bytes as it was given.
-void ExpectRemovalLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
+void ExpectSymbolsLikeTheModel(const KernelForm& k, const std::string& input, Skew skew,
                                const std::string& where) {
   bool unused = true;
   const std::size_t taken = std::min(input.find('\x1A'), input.size());
   const std::string kept = model::Apply(input.substr(0, taken), 'R', unused);
   const std::vector<std::uint8_t> in = Placed(input, skew.in);
   std::vector<std::uint8_t> out(skew.out + input.size() + 64, Guard);
-  const kernel::Removal removal =
+  const kernel::SymbolsResult symbols =
       k.symbols(in.data() + skew.in, input.size(), out.data() + skew.out);
   const std::string context = std::string(k.name) + " " + where;
-  ASSERT_EQ(removal.taken, taken) << context;
-  ASSERT_EQ(Text(out, skew.out, removal.kept), Printable(kept)) << context;
+  ASSERT_EQ(symbols.taken, taken) << context;
+  ASSERT_EQ(Text(out, skew.out, symbols.written), Printable(kept)) << context;
   ASSERT_TRUE(StoredOnly(out, skew.out, input.size())) << context;
 }
 
@@ -332,7 +332,7 @@ void ExpectLikeTheModel(const KernelForm& k, const std::string& input, Skew skew
     ExpectCaseLikeTheModel(k, 'U', input, period, skew, where);
     ExpectCaseLikeTheModel(k, 'C', input, period, skew, where);
   }
-  ExpectRemovalLikeTheModel(k, input, skew, where);
+  ExpectSymbolsLikeTheModel(k, input, skew, where);
 }
 
 class KernelTest : public testing::TestWithParam<KernelForm> {};
@@ -354,7 +354,7 @@ TEST_P(KernelTest, EveryByteAtEveryAlignmentAndLength) {
   }
 }
 
-// Where the fast forms split the text: the state of a sentence must cross
+// Where the vector forms split the text: the state of a sentence must cross
 // every step of 16, 32 or 64 bytes, whatever lies between the mark and the
 // letter.
 TEST_P(KernelTest, SentenceStateCrossesEveryStep) {
@@ -383,7 +383,7 @@ TEST_P(KernelTest, RemovalPacksEveryPatternOfKeptBytes) {
     return bytes;
   };
   for (unsigned mask = 0; mask <= 0xFFFF; ++mask)
-    ExpectRemovalLikeTheModel(GetParam(), pattern(mask) + pattern(~mask) + "xy\xF0", Skew{},
+    ExpectSymbolsLikeTheModel(GetParam(), pattern(mask) + pattern(~mask) + "xy\xF0", Skew{},
                               "mask " + std::to_string(mask));
 }
 
@@ -394,7 +394,7 @@ TEST_P(KernelTest, RemovalDropsALone0x7F) {
   for (std::size_t at = 0; at < Length; ++at) {
     std::string input(Length, 'k');
     input[at] = '\x7F';
-    ExpectRemovalLikeTheModel(GetParam(), input, Skew{}, "0x7F at " + std::to_string(at));
+    ExpectSymbolsLikeTheModel(GetParam(), input, Skew{}, "0x7F at " + std::to_string(at));
   }
 }
 
@@ -428,8 +428,8 @@ TEST_P(KernelTest, EachStopsAtTheFirst0x1A) {
 INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
                          [](const auto& param) { return param.param.name; });
 
-#if TEXTCONV_FAST_KERNELS
-const kernel::Form& WithSse2 = kernel::Fast;
+#if TEXTCONV_X86_KERNELS
+const kernel::Form& WithSse2 = kernel::Sse2;
 const kernel::Form& WithSsse3 = kernel::Ssse3;
 const kernel::Form& WithAvx2 = kernel::Avx2;
 const kernel::Form& WithAvx512 = kernel::Avx512;
@@ -528,16 +528,16 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
     EXPECT_STREQ(kernel::Choose(report.reports).name, report.form.name) << report.what;
 }
 
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_X86_KERNELS
 // Otherwise the kernel tests would run a kernel twice under two names.
 TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
-  EXPECT_NE(kernel::Fast.upper, kernel::Scalar.upper);
-  EXPECT_NE(kernel::Fast.symbols, kernel::Scalar.symbols);
-  EXPECT_NE(kernel::Ssse3.symbols, kernel::Fast.symbols);
-  EXPECT_NE(kernel::Fast.capitalize, kernel::Scalar.capitalize);
+  EXPECT_NE(kernel::Sse2.upper, kernel::Scalar.upper);
+  EXPECT_NE(kernel::Sse2.symbols, kernel::Scalar.symbols);
+  EXPECT_NE(kernel::Ssse3.symbols, kernel::Sse2.symbols);
+  EXPECT_NE(kernel::Sse2.capitalize, kernel::Scalar.capitalize);
   EXPECT_NE(kernel::Avx512.symbols, kernel::Ssse3.symbols);
-  EXPECT_NE(kernel::Avx2.upper, kernel::Fast.upper);
-  EXPECT_NE(kernel::Avx2.capitalize, kernel::Fast.capitalize);
+  EXPECT_NE(kernel::Avx2.upper, kernel::Sse2.upper);
+  EXPECT_NE(kernel::Avx2.capitalize, kernel::Sse2.capitalize);
 #if defined(__x86_64__)
   EXPECT_NE(kernel::Avx512.capitalize, kernel::Avx2.capitalize);
 #endif
@@ -551,7 +551,7 @@ TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
   const char* expected = avx512 && __builtin_cpu_supports("avx2") ? WithAvx512.name
                          : __builtin_cpu_supports("avx2")         ? WithAvx2.name
                          : __builtin_cpu_supports("ssse3")        ? kernel::Ssse3.name
-                         : __builtin_cpu_supports("sse2")         ? kernel::Fast.name
+                         : __builtin_cpu_supports("sse2")         ? kernel::Sse2.name
                                                                   : kernel::Scalar.name;
   EXPECT_STREQ(kernel::Chosen.name, expected);
 }

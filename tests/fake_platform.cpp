@@ -107,26 +107,23 @@ std::uint16_t Read(Handle handle, std::uint8_t* buffer, std::int32_t size, std::
   return 0;
 }
 
-std::int32_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
+std::uint16_t Write(Handle handle, const std::uint8_t* buffer, std::int32_t size) {
   fake::OpenEntry* entry = fake::Entry(handle);
   if (entry == nullptr) {
     TheState.calls.push_back({"", true, size});
-    return -1;
+    return ioerr::DiskFull;
   }
   TheState.calls.push_back({entry->name, true, size});
   if (TheState.failingWrites.contains(entry->name))
-    return -1;
+    return ioerr::DiskFull;
   fake::Bytes& data = TheState.files[entry->name];
   auto count = static_cast<std::size_t>(size);
   if (const auto limit = TheState.capacity.find(entry->name); limit != TheState.capacity.end())
     count = std::min(count, limit->second > data.size() ? limit->second - data.size() : 0);
   data.insert(data.end(), buffer, buffer + count);
-  return static_cast<std::int32_t>(count);
-}
-
-bool ShortWriteAccepted(Handle handle) {
-  const fake::OpenEntry* entry = fake::Entry(handle);
-  return entry != nullptr && TheState.shortWritesComplete.contains(entry->name);
+  const bool complete =
+      count == static_cast<std::size_t>(size) || TheState.shortWritesComplete.contains(entry->name);
+  return complete ? 0 : ioerr::DiskFull;
 }
 
 std::uint16_t Close(Handle handle) {

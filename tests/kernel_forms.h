@@ -13,11 +13,11 @@ using KernelForm = kernel::Form;
 
 inline std::vector<KernelForm> KernelForms() {
   std::vector<KernelForm> forms = {kernel::Scalar};
-#if TEXTCONV_FAST_KERNELS
+#if TEXTCONV_X86_KERNELS
   if (kernel::Chosen.upper == kernel::Scalar.upper)
     return forms;
-  forms.push_back(kernel::Fast);
-  if (kernel::Chosen.symbols != kernel::Fast.symbols)
+  forms.push_back(kernel::Sse2);
+  if (kernel::Chosen.symbols != kernel::Sse2.symbols)
     forms.push_back(kernel::Ssse3);
   if (kernel::Chosen.upper == kernel::Avx2.upper)
     forms.push_back(kernel::Avx2);

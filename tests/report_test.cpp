@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "textio.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportTest, ListsPlaceClassFramesAndAnEmptyLine) {
   IoError error;
-  error.Number = 2;
-  error.FrameCount = 2;
-  error.Frames = {0x1a2c, 0xfedcba99};
+  error.number = 2;
+  error.frameCount = 2;
+  error.frames = {0x1a2c, 0xfedcba99};
   EXPECT_EQ(ReportLines(error),
             (std::vector<std::string>{
                 "An unhandled exception occurred at $00001A2B:", "EInOutError: File not found",
@@ -66,8 +67,8 @@ TEST(ReportTest, ListsPlaceClassFramesAndAnEmptyLine) {
 // byte of the next instruction.
 TEST(ReportTest, PlacesAreInsideTheCall) {
   IoError error;
-  error.FrameCount = 3;
-  error.Frames = {0x1000, 0x1003, 0x2001};
+  error.frameCount = 3;
+  error.frames = {0x1000, 0x1003, 0x2001};
   const std::vector<std::string> lines = ReportLines(error);
   EXPECT_EQ(lines[2], "  $00000FFF");
   EXPECT_EQ(lines[3], "  $00001001") << "an odd address on a byte-sized instruction set";
@@ -78,9 +79,9 @@ TEST(ReportTest, GoesToStandardErrorWithCrLf) {
   fake::Reset();
   StartStandardStreams();
   IoError error;
-  error.Number = 101;
-  error.FrameCount = 1;
-  error.Frames[0] = 0x12;
+  error.number = 101;
+  error.frameCount = 1;
+  error.frames[0] = 0x12;
   ReportFailure(error);
   const fake::Bytes& text = fake::Current().files[fake::StdErrName];
   EXPECT_EQ(std::string(text.begin(), text.end()),
