@@ -176,6 +176,10 @@ TEST_P(SharedOutput, IsConvertedIntoWithTheRunsTime) {
   if (geteuid() != 0 || program == nullptr || !NobodyMayRun(program))
     GTEST_SKIP() << "needs root, to own the file, and a program that user nobody may run";
   const SharedOutputCase& c = GetParam();
+  // faketime's library sets a time of its own where the program asks for
+  // now, and a time of one's own is for the owner alone.
+  if (c.input.empty() && std::getenv("FAKETIME") != nullptr)
+    GTEST_SKIP() << "under faketime only the file's owner may set its times";
   constexpr gid_t SharedGroup = 4242;
   fs::permissions(dir, fs::perms(0755));
   Put("in.txt", c.input);

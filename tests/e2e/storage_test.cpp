@@ -273,7 +273,9 @@ TEST_P(Blind, RefusesWhatItCannotTellApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, Blind,
-                         testing::Values(BlindCase{"NoDescriptorLeft", 5, false},
+                         // Room for the two files and one descriptor more, which a
+                         // preloaded library (faketime's) may take.
+                         testing::Values(BlindCase{"NoDescriptorLeft", 6, false},
                                          BlindCase{"NoSys", -1, true}),
                          [](const auto& param) { return param.param.name; });
 
