@@ -26,7 +26,8 @@ bool MakeNode(const std::string& path, dev_t device) {
 Loop::Loop(const std::string& backing, long long offset, long long sizeLimit) {
   const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
   const int file = open(backing.c_str(), O_RDWR | O_CLOEXEC);
-  for (int attempt = 0; control >= 0 && file >= 0 && attempt < 10 && fd_ < 0; ++attempt) {
+  // Tests that run at once take free devices from under each other.
+  for (int attempt = 0; control >= 0 && file >= 0 && attempt < 100 && fd_ < 0; ++attempt) {
     const int number = ioctl(control, LOOP_CTL_GET_FREE);
     name_ = "loop" + std::to_string(number);
     if (number < 0)

@@ -12,10 +12,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "byte_model.h"
@@ -39,8 +42,17 @@ class Storage : public EndToEnd {
       GTEST_SKIP() << "no device nodes can be made in " << dir;
   }
 
-  // The node in the test's folder, as a user might make it anywhere.
-  bool Node(const std::string& name, dev_t device) { return MakeNode(Path(name), device); }
+  // Nodes in the test's folder, as a user might make them anywhere; false
+  // where they cannot be made (in a user namespace, say), with the reason.
+  bool Nodes(const std::vector<std::pair<std::string, dev_t>>& nodes) {
+    for (const auto& [name, device] : nodes)
+      if (!MakeNode(Path(name), device)) {
+        whyNoNode = name + ": " + std::strerror(errno);
+        return false;
+      }
+    return true;
+  }
+  std::string whyNoNode;
 
   void ExpectRefused(const RunResult& result) {
     ExpectFailure(result, "EInOutError: Access denied", 2);
@@ -76,8 +88,11 @@ TEST_P(Disks, KeepTheInputsStorageOutOfTheOutput) {
   const LoopDisk loop(Path("disk.img"));
   if (!loop.attached())
     GTEST_SKIP() << "no loop device with partitions could be set up";
-  ASSERT_TRUE(Node("disk", loop.disk()) && Node("disk-again", loop.disk()) &&
-              Node("part1", loop.partition(1)) && Node("part2", loop.partition(2)));
+  if (!Nodes({{"disk", loop.disk()},
+              {"disk-again", loop.disk()},
+              {"part1", loop.partition(1)},
+              {"part2", loop.partition(2)}}))
+    GTEST_SKIP() << "no device node could be made: " << whyNoNode;
   const std::string before = Get("disk");
 
   const DiskCase& c = GetParam();
@@ -117,12 +132,16 @@ TEST_P(LoopsOverAFile, ShareBytesWhereTheirRangesMeet) {
   if (!whole.attached() || !fromTheSecondBlock.attached() || !firstBlock.attached() ||
       !fromTheThirdBlock.attached())
     GTEST_SKIP() << "no loop devices could be set up";
-  ASSERT_TRUE(Node("whole", whole.device()) && Node("from4k", fromTheSecondBlock.device()) &&
-              Node("first4k", firstBlock.device()) && Node("from8k", fromTheThirdBlock.device()));
+  if (!Nodes({{"whole", whole.device()},
+              {"from4k", fromTheSecondBlock.device()},
+              {"first4k", firstBlock.device()},
+              {"from8k", fromTheThirdBlock.device()}}))
+    GTEST_SKIP() << "no device node could be made: " << whyNoNode;
   const Loop overTheLoop(Path("whole"));
   if (!overTheLoop.attached())
     GTEST_SKIP() << "no loop device over a loop device could be set up";
-  ASSERT_TRUE(Node("over-whole", overTheLoop.device()));
+  if (!Nodes({{"over-whole", overTheLoop.device()}}))
+    GTEST_SKIP() << "no device node could be made: " << whyNoNode;
 
   const DiskCase& c = GetParam();
   const RunResult result = Run({c.input, c.output, "-U"});
@@ -163,7 +182,7 @@ class FileSystemImage : public Storage {
       GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) is needed to make a file system";
     loop_ = std::make_unique<Loop>(Path("fs.img"));
     fs::create_directory(Path("mnt"));
-    if (!loop_->attached() || !Node("fsdisk", loop_->device()) ||
+    if (!loop_->attached() || !Nodes({{"fsdisk", loop_->device()}}) ||
         mount(Path("fsdisk").c_str(), Path("mnt").c_str(), "ext4", 0, nullptr) != 0)
       GTEST_SKIP() << "no file system could be mounted from a loop device";
     mounted_ = true;
@@ -257,7 +276,8 @@ TEST_P(Blind, RefusesWhatItCannotTellApart) {
   const LoopDisk loop(Path("disk.img"));
   if (!loop.attached())
     GTEST_SKIP() << "no loop device with partitions could be set up";
-  ASSERT_TRUE(Node("disk", loop.disk()) && Node("part1", loop.partition(1)));
+  if (!Nodes({{"disk", loop.disk()}, {"part1", loop.partition(1)}}))
+    GTEST_SKIP() << "no device node could be made: " << whyNoNode;
   const std::string before = Get("disk");
 
   RunOptions options = Options();
@@ -354,8 +374,11 @@ TEST_P(TwoRunsOnADisk, KeepToTheSharingRule) {
   const LoopDisk loop(Path("disk.img"));
   if (!loop.attached())
     GTEST_SKIP() << "no loop device with partitions could be set up";
-  ASSERT_TRUE(Node("disk", loop.disk()) && Node("disk-again", loop.disk()) &&
-              Node("part1", loop.partition(1)) && Node("part2", loop.partition(2)));
+  if (!Nodes({{"disk", loop.disk()},
+              {"disk-again", loop.disk()},
+              {"part1", loop.partition(1)},
+              {"part2", loop.partition(2)}}))
+    GTEST_SKIP() << "no device node could be made: " << whyNoNode;
   Put("small.txt", "small");
   const std::string before = Get("disk");
 
