@@ -46,7 +46,7 @@ std::uint16_t Read(Handle, std::uint8_t* buffer, std::int32_t size, std::int32_t
 std::int32_t Write(Handle, const std::uint8_t*, std::int32_t size) { return size; }
 bool ShortWriteAccepted(Handle) { return false; }
 std::uint16_t Close(Handle) { return 0; }
-std::optional<std::string> CommandLine() { return std::nullopt; }
+std::optional<std::u16string> CommandLine() { return std::nullopt; }
 std::uintptr_t ReportedAddress(std::uintptr_t address) { return address; }
 Cpuid ProcessorIdentification() noexcept { return AskProcessor(); }
 

@@ -1,6 +1,8 @@
 // The argument scan and the Windows command-line splitter: no fault on any
 // input, no double quote survives a split, and a request that validation
-// accepts always has both paths and one of the three letters.
+// accepts always has both paths and one of the three letters. The input is
+// an argument vector as bytes, and a command line as UTF-16 units, two bytes
+// each, low byte first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,11 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckRequest();
 
   // As one Windows command line.
-  const std::vector<std::string> split = SplitCommandLine(text);
-  for (const std::string& argument : split)
-    if (argument.find('"') != std::string::npos)
+  std::u16string line;
+  for (std::size_t i = 0; i + 1 < size; i += 2)
+    line += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+  for (const std::u16string& word : SplitCommandLine(line))
+    if (word.find(u'"') != std::u16string::npos)
       std::abort();
-  ScanArguments(split);
+  ScanArguments(ArgumentsFromLine(line));
   CheckRequest();
   return 0;
 }

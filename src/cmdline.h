@@ -21,6 +21,11 @@ bool RequestValid();
 // with no arguments at all, not even its name (argc 0).
 std::vector<std::string> ArgumentsAfterName(int argc, const char* const* argv);
 
-// Splits a command line handed over as one string; the program's name, the
-// first token, is left out.
-std::vector<std::string> SplitCommandLine(std::string_view line);
+// Splits a command line handed over as one UTF-16 string; the program's
+// name, the first word, is left out, and a line that begins with a space or
+// a tab has none.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
+
+// The words of such a line after the program's name, each in the bytes the
+// program carries a name in.
+std::vector<std::string> ArgumentsFromLine(std::u16string_view line);

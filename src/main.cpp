@@ -12,7 +12,7 @@ constexpr int FailureStatus = 217;
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   if (auto line = platform::CommandLine())
-    return SplitCommandLine(*line);
+    return ArgumentsFromLine(*line);
   return ArgumentsAfterName(argc, argv);
 }
 

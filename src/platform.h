@@ -63,9 +63,9 @@ constexpr std::int32_t WriteResult(bool succeeded, std::uint32_t counted) {
 // a Windows system error code): the translation every failed call goes through.
 std::uint16_t ErrorNumberOf(std::uint32_t code);
 
-// The whole command line as one string, where the platform hands it over that
-// way; otherwise the program takes the argument vector as it is.
-std::optional<std::string> CommandLine();
+// The whole command line as one UTF-16 string, where the platform hands it
+// over that way; otherwise the program takes the argument vector as it is.
+std::optional<std::u16string> CommandLine();
 
 // Ends the process with this status, its streams already closed. Windows'
 // C runtime would look for the .NET runtime's library on the way out, which

@@ -3,19 +3,20 @@
 // reads or writes from being written by anyone else, the program included.
 //
 // Names travel in UTF-16, the system's own form: the command line is taken
-// wide and carried as UTF-8 inside the program, and turned back for the
-// system only when a file is opened. The narrow calls would put each name
-// through the ANSI code page, which turns a character it lacks into a
-// look-alike and so names another file.
-#include "platform_win32.h"
-
+// wide, split into words and each carried as UTF-8 inside the program, and
+// turned back for the system only when a file is opened. The narrow calls
+// would put each name through the ANSI code page, which turns a character it
+// lacks into a look-alike and so names another file.
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "ask_processor.h"
 #include "ioerrors.h"
 #include "platform.h"
+#include "wide_names.h"
 
 namespace {
 
@@ -47,56 +48,6 @@ std::uint16_t ErrorNumber(DWORD code) {
 
 std::uint16_t LastError() { return ErrorNumber(GetLastError()); }
 
-constexpr bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-constexpr bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-void AppendUtf8(std::string& bytes, char32_t point) {
-  const auto byte = [&](char32_t value) { bytes += static_cast<char>(value); };
-  if (point < 0x80) {
-    byte(point);
-  } else if (point < 0x800) {
-    byte(0xC0 | point >> 6);
-    byte(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    byte(0xE0 | point >> 12);
-    byte(0x80 | (point >> 6 & 0x3F));
-    byte(0x80 | (point & 0x3F));
-  } else {
-    byte(0xF0 | point >> 18);
-    byte(0x80 | (point >> 12 & 0x3F));
-    byte(0x80 | (point >> 6 & 0x3F));
-    byte(0x80 | (point & 0x3F));
-  }
-}
-
-void AppendUtf16(std::wstring& wide, char32_t point) {
-  if (point < 0x10000) {
-    wide += static_cast<wchar_t>(point);
-  } else {
-    wide += static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
-    wide += static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-  }
-}
-
-// The length of the UTF-8 sequence that a byte starts; 0 for a byte that
-// cannot start one.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80)
-    return 1;
-  if (lead < 0xC0)
-    return 0;  // a continuation byte
-  if (lead < 0xE0)
-    return 2;
-  if (lead < 0xF0)
-    return 3;
-  return lead < 0xF8 ? 4 : 0;
-}
-
-// The least code point a sequence of each length may carry: a smaller one
-// in that length is an overlong form.
-constexpr char32_t LeastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-constexpr char32_t LastCodePoint = 0x10FFFF;
-
 // Windows' file systems take up to 255 UTF-16 units in one part of a path.
 constexpr std::size_t LongestComponent = 255;
 
@@ -108,6 +59,25 @@ bool ComponentTooLong(const std::wstring& path) {
       return true;
   }
   return false;
+}
+
+// The name that a file system will be given: the system first puts the
+// current folder in front, resolves "." and ".." and drops the last part's
+// trailing dots and spaces, as GetFullPathNameW shows; one that begins with
+// \\?\ it takes as it is. False, with the system's error, when it cannot
+// resolve the name.
+bool NameToOpen(const std::wstring& name, std::wstring& opened) {
+  if (name.starts_with(L"\\\\?\\")) {
+    opened = name;
+    return true;
+  }
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return false;
+  opened.assign(size, L'\0');
+  const DWORD length = GetFullPathNameW(name.c_str(), size, opened.data(), nullptr);
+  opened.resize(length);
+  return length != 0;
 }
 
 HANDLE ToWin32(platform::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -126,18 +96,22 @@ std::uint16_t Opened(HANDLE handle, platform::Handle& result) {
 }
 
 // Bytes that no UTF-16 name gives are refused as an invalid name. A part of
-// the path longer than a file system holds is refused as too long a name
-// before the system sees it, so that the answer is the same whether or not
-// the system takes long paths (Wine would call it a missing file).
+// the resolved name longer than a file system holds is refused as too long a
+// name before the system sees it, so that the answer is the same whether or
+// not the system takes long paths (Wine would call it a missing file).
 std::uint16_t OpenFile(const std::string& name, DWORD access, DWORD disposition,
                        platform::Handle& handle) {
-  std::optional<std::wstring> wide = platform::win32::Utf16FromUtf8(name);
-  if (!wide)
+  const std::optional<std::u16string> units = Utf16FromUtf8(name);
+  if (!units)
     return ErrorNumber(ERROR_INVALID_NAME);
-  std::replace(wide->begin(), wide->end(), L'/', L'\\');
-  if (ComponentTooLong(*wide))
+  std::wstring wide(units->begin(), units->end());
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  std::wstring opened;
+  if (!NameToOpen(wide, opened))
+    return LastError();
+  if (ComponentTooLong(opened))
     return ErrorNumber(ERROR_FILENAME_EXCED_RANGE);
-  return Opened(CreateFileW(wide->c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+  return Opened(CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr),
                 handle);
 }
@@ -145,46 +119,6 @@ std::uint16_t OpenFile(const std::string& name, DWORD access, DWORD disposition,
 }  // namespace
 
 namespace platform {
-
-std::string win32::Utf8FromUtf16(std::wstring_view wide) {
-  std::string bytes;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t point = wide[i];
-    if (IsHighSurrogate(point) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1]))
-      point = 0x10000 + ((point - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    AppendUtf8(bytes, point);
-  }
-  return bytes;
-}
-
-std::optional<std::wstring> win32::Utf16FromUtf8(std::string_view bytes) {
-  std::wstring wide;
-  bool afterHigh = false;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = SequenceLength(lead);
-    if (length == 0 || bytes.size() - i < length)
-      return std::nullopt;
-    // The lead byte's own bits lie below its run of leading ones and the 0 after it.
-    char32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80)
-        return std::nullopt;
-      point = point << 6 | (next & 0x3F);
-    }
-    if (point < LeastOfLength[length] || point > LastCodePoint)
-      return std::nullopt;
-    // Utf8FromUtf16 writes a whole pair as one character: the pair's two
-    // halves written apart are another spelling of that name.
-    if (afterHigh && IsLowSurrogate(point))
-      return std::nullopt;
-    afterHigh = IsHighSurrogate(point);
-    AppendUtf16(wide, point);
-    i += length;
-  }
-  return wide;
-}
 
 std::uint16_t ErrorNumberOf(std::uint32_t code) { return ErrorNumber(code); }
 
@@ -231,7 +165,10 @@ bool ShortWriteAccepted(Handle handle) {
 
 std::uint16_t Close(Handle handle) { return CloseHandle(ToWin32(handle)) ? 0 : LastError(); }
 
-std::optional<std::string> CommandLine() { return win32::Utf8FromUtf16(GetCommandLineW()); }
+std::optional<std::u16string> CommandLine() {
+  const std::wstring_view line = GetCommandLineW();
+  return std::u16string(line.begin(), line.end());
+}
 
 void EndProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
 

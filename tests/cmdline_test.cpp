@@ -79,12 +79,12 @@ TEST(ArgumentsAfterNameTest, NoneAtAllGetTheUsageMessage) {
 }
 
 struct SplitCase {
-  std::string line;
-  std::vector<std::string> arguments;
+  std::u16string line;
+  std::vector<std::u16string> arguments;
 };
 
-// Shown as a C string literal: a test name must stay printable text, and some
-// lines hold tabs, control bytes and bytes from 0x80 up.
+// Shown as a string literal: a test name must stay printable text, and some
+// lines hold tabs, control characters and characters from U+0080 up.
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
@@ -95,23 +95,51 @@ TEST_P(SplitTest, SplitsLikeTheConsole) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, SplitTest,
-    testing::Values(SplitCase{"", {}}, SplitCase{"textconv.exe", {}},
-                    SplitCase{"textconv.exe in.txt out.txt -U", {"in.txt", "out.txt", "-U"}},
-                    SplitCase{"\"C:\\Program Files\\textconv.exe\" a b", {"a", "b"}},
-                    SplitCase{"t  \t a\x01\x1f"
-                              "b ",
-                              {"a", "b"}},
-                    SplitCase{"t \"in file.txt\" out", {"in file.txt", "out"}},
-                    SplitCase{"t a\"b c\"d", {"ab cd"}}, SplitCase{"t \"\" x", {"", "x"}},
-                    SplitCase{"t x \"\"", {"x", ""}}, SplitCase{"t a\"\"b", {"ab"}},
-                    SplitCase{"t \"a\"\"b c\"", {"ab c"}}, SplitCase{"t \"\"\"a b\"", {"a b"}},
-                    SplitCase{"t \"open ended", {"open ended"}},
-                    SplitCase{"t a\\\"b c", {"a\\b c"}},
-                    SplitCase{"t caf\xE9 \xFF", {"caf\xE9", "\xFF"}},
-                    // UTF-8 puts no byte below 0x80 inside a character: a
-                    // fullwidth quote (U+FF02) and an ideographic space
+    testing::Values(SplitCase{u"", {}}, SplitCase{u"textconv.exe", {}},
+                    SplitCase{u"textconv.exe in.txt out.txt -U", {u"in.txt", u"out.txt", u"-U"}},
+                    SplitCase{u"\"C:\\Program Files\\textconv.exe\" a b", {u"a", u"b"}},
+                    SplitCase{u"t  \t a\x01\x1f"
+                              u"b ",
+                              {u"a", u"b"}},
+                    SplitCase{u"t \"in file.txt\" out", {u"in file.txt", u"out"}},
+                    SplitCase{u"t a\"b c\"d", {u"ab cd"}}, SplitCase{u"t \"\" x", {u"", u"x"}},
+                    SplitCase{u"t x \"\"", {u"x", u""}}, SplitCase{u"t a\"\"b", {u"ab"}},
+                    SplitCase{u"t \"a\"\"b c\"", {u"ab c"}}, SplitCase{u"t \"\"\"a b\"", {u"a b"}},
+                    SplitCase{u"t \"open ended", {u"open ended"}},
+                    SplitCase{u"t a\\\"b c", {u"a\\b c"}},
+                    SplitCase{u"t caf\u00E9 \u00FF", {u"caf\u00E9", u"\u00FF"}},
+                    // a fullwidth quote (U+FF02) and an ideographic space
                     // (U+3000) neither quote nor separate
-                    SplitCase{"t \"x\xEF\xBC\x82 y\" a\xE3\x80\x80z",
-                              {"x\xEF\xBC\x82 y", "a\xE3\x80\x80z"}}));
+                    SplitCase{u"t \"x\uFF02 y\" a\u3000z", {u"x\uFF02 y", u"a\u3000z"}},
+                    // A space or a tab first: no program's name, as the C
+                    // runtime reads it; another separator first is skipped
+                    // before the name.
+                    SplitCase{u" a.txt b.txt", {u"a.txt", u"b.txt"}},
+                    SplitCase{u"\ta.txt b.txt", {u"a.txt", u"b.txt"}},
+                    SplitCase{u"  \"\" x", {u"", u"x"}}, SplitCase{u" ", {}},
+                    SplitCase{u"\x01t a", {u"a"}}, SplitCase{u"\nt a", {u"a"}}));
+
+struct LineCase {
+  std::u16string line;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
+
+class ArgumentsFromLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ArgumentsFromLineTest, AreTheWordsAsNameBytes) {
+  EXPECT_EQ(ArgumentsFromLine(GetParam().line), GetParam().arguments);
+}
+
+// U+10000 as a pair with quotes between its halves, which the split removes:
+// one character of the word, not two lone surrogates.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ArgumentsFromLineTest,
+    testing::Values(LineCase{u"x \"X\xD800\"\xDC00.txt o", {"X\xF0\x90\x80\x80.txt", "o"}},
+                    LineCase{u"x X\xD800\"\"\xDC00.txt", {"X\xF0\x90\x80\x80.txt"}},
+                    LineCase{u" b\u0101.txt -U", {"b\xC4\x81.txt", "-U"}},
+                    // a lone half, kept
+                    LineCase{u"x a\xD800 b", {"a\xED\xA0\x80", "b"}}));
 
 }  // namespace

@@ -139,7 +139,7 @@ std::uint16_t Close(Handle handle) {
   return error;
 }
 
-std::optional<std::string> CommandLine() { return std::nullopt; }
+std::optional<std::u16string> CommandLine() { return std::nullopt; }
 
 std::uintptr_t ReportedAddress(std::uintptr_t address) { return address; }
 

@@ -2,6 +2,7 @@
 // handles chosen, waits for it and ends with its exit status.
 //
 //   run_with_handles [serve|serve-held NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]
+//   run_with_handles line IN OUT ERR PROGRAM LINE
 //
 // IN is "own" (this helper's), "none" (a null handle) or "ended" (a pipe whose
 // writing end is already closed); OUT and ERR are "own" or "none". With
@@ -14,12 +15,16 @@
 // The program is started as Windows starts it from a console: CreateProcessW,
 // with the words as one UTF-16 command line, so that a name outside the
 // ANSI code page reaches it exactly. The helper takes its own words wide too.
+// With "line", the program is named apart, as some launchers do, and LINE is
+// its whole command line, unchanged but for \uXXXX, which stands for that
+// one UTF-16 unit: a lone surrogate has no form in the helper's own words.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -71,6 +76,27 @@ std::wstring CommandLine(wchar_t** words, int count) {
     line += L'"';
     line += words[i];
     line += L'"';
+  }
+  return line;
+}
+
+bool StartsWithUnitEscape(std::wstring_view text) {
+  return text.size() >= 6 && text.starts_with(L"\\u") &&
+         text.substr(2, 4).find_first_not_of(L"0123456789abcdefABCDEF") == std::wstring_view::npos;
+}
+
+// A line as the test gave it, with each \uXXXX turned into its unit.
+std::wstring Unescaped(std::wstring_view text) {
+  std::wstring line;
+  while (!text.empty()) {
+    if (StartsWithUnitEscape(text)) {
+      const std::wstring digits(text.substr(2, 4));
+      line += static_cast<wchar_t>(std::wcstoul(digits.c_str(), nullptr, 16));
+      text.remove_prefix(6);
+    } else {
+      line += text.front();
+      text.remove_prefix(1);
+    }
   }
   return line;
 }
@@ -147,14 +173,18 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE server = INVALID_HANDLE_VALUE;
   std::string text;
   const bool held = argc > 3 && std::wcscmp(argv[1], L"serve-held") == 0;
+  const bool whole = argc == 7 && std::wcscmp(argv[1], L"line") == 0;
   if (argc > 3 && (held || std::wcscmp(argv[1], L"serve") == 0)) {
     server = CreateServer(argv[2]);
     text = Utf8(argv[3]);
     first = 4;
+  } else if (whole) {
+    first = 2;
   }
   if (argc - first < 4) {
     std::fputs(
-        "usage: run_with_handles [serve|serve-held NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]\n",
+        "usage: run_with_handles [serve|serve-held NAME TEXT] IN OUT ERR PROGRAM [ARGUMENT...]\n"
+        "       run_with_handles line IN OUT ERR PROGRAM LINE\n",
         stderr);
     return HelperFailed;
   }
@@ -164,9 +194,11 @@ int wmain(int argc, wchar_t** argv) {
   startup.hStdInput = Chosen(argv[first], STD_INPUT_HANDLE);
   startup.hStdOutput = Chosen(argv[first + 1], STD_OUTPUT_HANDLE);
   startup.hStdError = Chosen(argv[first + 2], STD_ERROR_HANDLE);
-  std::wstring line = CommandLine(argv + first + 3, argc - first - 3);
+  const wchar_t* program = whole ? argv[first + 3] : nullptr;
+  std::wstring line =
+      whole ? Unescaped(argv[first + 4]) : CommandLine(argv + first + 3, argc - first - 3);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(program, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process))
     Fail("CreateProcess");
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})

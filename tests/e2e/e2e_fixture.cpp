@@ -1,11 +1,17 @@
 #include "e2e_fixture.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <thread>
 
 bool OnWindows() {
@@ -148,4 +154,52 @@ void EndToEnd::ExpectFailure(const RunResult& result, const std::string& message
   EXPECT_TRUE(report.wellFormed) << result.error;
   EXPECT_EQ(report.message, message);
   EXPECT_EQ(report.frames, frames) << result.error;
+}
+
+Fifo::Fifo(const std::string& path) : path_(path) { mkfifo(path.c_str(), 0600); }
+
+Fifo::~Fifo() {
+  if (fd_ >= 0)
+    close(fd_);
+}
+
+void Fifo::OpenBothWays() { fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC); }
+
+void Fifo::OpenForReading() { fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+std::string Fifo::Drain() {
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+void Fifo::Release() {
+  close(fd_);
+  fd_ = -1;
+}
+
+// Read from the kernel's table of locks: a probe that took a lock itself
+// would hold it for a moment, and a run taking its own lock in that moment
+// would be refused.
+bool HoldsFlock(const std::string& path, const std::string& kind) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0)
+    return false;
+  std::ostringstream file;
+  file << std::hex << std::setfill('0') << std::setw(2) << major(status.st_dev) << ':'
+       << std::setw(2) << minor(status.st_dev) << ':' << std::dec << status.st_ino;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, type, advisory, held, pid, id;
+    fields >> number >> type;
+    if (type == "->")  // waits for the lock rather than holding it
+      continue;
+    fields >> advisory >> held >> pid >> id;
+    if (type == "FLOCK" && held == kind && id == file.str())
+      return true;
+  }
+  return false;
 }

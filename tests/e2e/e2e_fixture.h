@@ -50,6 +50,27 @@ bool ClosedStreamsStayClosed();
 inline constexpr const char* kPreloadTakesClosedStreams =
     "a preloaded library (faketime's, say) opens a file in the closed stream's descriptor";
 
+// A FIFO at path, made at once, and the test's own end of it.
+class Fifo {
+ public:
+  explicit Fifo(const std::string& path);
+  ~Fifo();
+  Fifo(const Fifo&) = delete;
+  Fifo& operator=(const Fifo&) = delete;
+  void OpenBothWays();
+  void OpenForReading();  // without blocking
+  std::string Drain();
+  void Release();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Whether a process holds a flock of this kind ("READ" shared, "WRITE"
+// exclusive) on the file.
+bool HoldsFlock(const std::string& path, const std::string& kind);
+
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override;

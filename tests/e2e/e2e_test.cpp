@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +9,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <map>
 #include <random>
 #include <sstream>
@@ -123,7 +121,8 @@ void PrintTo(const OutputTimeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExistingOutput : public EndToEnd, public testing::WithParamInterface<OutputTimeCase> {};
 
-// As the shell's > does: make sees the output as new, even an empty one.
+// As the shell's > does: make sees the output as new, even an empty one;
+// nothing reads it, so its access time stays.
 TEST_P(ExistingOutput, TakesTheRunsModificationTime) {
   const OutputTimeCase& c = GetParam();
   Put("in.txt", c.input);
@@ -139,6 +138,7 @@ TEST_P(ExistingOutput, TakesTheRunsModificationTime) {
   ASSERT_EQ(stat(Path("before-the-run").c_str(), &before), 0);
   ASSERT_EQ(stat(Path("out.txt").c_str(), &status), 0);
   EXPECT_GE(status.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(status.st_atim.tv_sec, old[0].tv_sec);
   EXPECT_EQ(Get("out.txt"), model::Converted(c.input, 'U'));
 }
 
@@ -146,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Times, ExistingOutput,
                          testing::Values(OutputTimeCase{"EmptyStaysEmpty", "", ""},
                                          OutputTimeCase{"EmptyFilled", "", "ab"},
                                          OutputTimeCase{"Emptied", "old", ""},
+                                         OutputTimeCase{"OneByteEmptied", "x", ""},
                                          OutputTimeCase{"Replaced", "old", "ab"}),
                          [](const auto& param) { return param.param.name; });
 
@@ -561,57 +562,6 @@ INSTANTIATE_TEST_SUITE_P(Report, SourceLines,
                          [](const auto& param) { return param.param.name; });
 
 // Holds one end of a FIFO so that a run blocks on it with its files open.
-class Fifo {
- public:
-  explicit Fifo(const std::string& path) : path_(path) { mkfifo(path.c_str(), 0600); }
-  ~Fifo() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  void OpenBothWays() { fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC); }
-  void OpenForReading() { fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
-  std::string Drain() {
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-  }
-  void Release() {
-    close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-// Whether a process holds a flock of this kind ("READ" shared, "WRITE"
-// exclusive) on the file. Read from the kernel's table of locks: a probe that
-// took a lock itself would hold it for a moment, and a run taking its own
-// lock in that moment would be refused.
-bool HoldsFlock(const std::string& path, const std::string& kind) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0)
-    return false;
-  std::ostringstream file;
-  file << std::hex << std::setfill('0') << std::setw(2) << major(status.st_dev) << ':'
-       << std::setw(2) << minor(status.st_dev) << ':' << std::dec << status.st_ino;
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream fields(line);
-    std::string number, type, advisory, held, pid, id;
-    fields >> number >> type;
-    if (type == "->")  // waits for the lock rather than holding it
-      continue;
-    fields >> advisory >> held >> pid >> id;
-    if (type == "FLOCK" && held == kind && id == file.str())
-      return true;
-  }
-  return false;
-}
-
 // A run that reads input and blocks on creating its output, the FIFO "pipe".
 RunningProgram StartBlockedReader(const std::string& dir, const std::string& input) {
   RunOptions options;

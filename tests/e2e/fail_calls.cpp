@@ -4,7 +4,10 @@
 // opened under the name FAIL_PATH, exactly as written, and only the first
 // FAIL_COUNT times where that is set (as a signal interrupts one call); "flock" fails for every
 // file, as on a file system without locks. "inode" makes fstat of the file opened as FAIL_PATH
-// report the inode number of the file named FAIL_INODE_OF, its device unchanged.
+// report the inode number of the file named FAIL_INODE_OF, its device unchanged. "close"
+// closes the file opened as FAIL_PATH and then fails, as Linux's close does; "poll" fails
+// whatever it waits for. "short" makes a write on descriptor FAIL_FD take only its first
+// FAIL_SHORT bytes, as a terminal or socket with little room does.
 
 // Built with the program's own flags, so that each hook below takes the call
 // the program makes, under the C library's name for it in that ABI: the
@@ -16,10 +19,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -113,8 +118,26 @@ ssize_t read(int fd, void* buffer, size_t size) {
 ssize_t write(int fd, const void* buffer, size_t size) {
   if (fd == failingDescriptor && FailingNow("write"))
     return Fail();
+  const char* shortOn = std::getenv("FAIL_FD");
+  if (shortOn != nullptr && fd == std::atoi(shortOn) && FailingNow("short"))
+    size = std::min(size, static_cast<size_t>(std::atol(std::getenv("FAIL_SHORT"))));
   static const auto next = Next(&write);
   return next(fd, buffer, size);
+}
+
+int close(int fd) {
+  static const auto next = Next(&close);
+  const int result = next(fd);
+  if (fd == failingDescriptor && FailingNow("close"))
+    return Fail();
+  return result;
+}
+
+int poll(pollfd* fds, nfds_t count, int timeout) {
+  if (FailingNow("poll"))
+    return Fail();
+  static const auto next = Next(&poll);
+  return next(fds, count, timeout);
 }
 
 int fstat(int fd, struct stat* status) {

@@ -124,6 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
                         UnlistedError, 3}),
     [](const auto& param) { return param.param.name; });
 
+// A close of the output that fails, as on NFS when its last write-back
+// does, fails the run after every byte was handed over.
+TEST_F(Faults, FailedCloseOfTheOutputIsReported) {
+  const std::string input = std::string(300, 'i') + ". end";
+  Put("in.txt", input);
+  ExpectFailure(Run(InToOut, FailingCall("close", EIO, "out.txt")), UnlistedError, 2);
+  EXPECT_EQ(Get("out.txt"), model::Converted(input, 'U'));
+}
+
 // chattr +i, where the file system has the flag and the test may set it.
 class Immutable {
  public:

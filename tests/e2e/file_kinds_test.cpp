@@ -1,16 +1,11 @@
-// Linux files of every kind a user may name: disks and pipes reached twice,
-// outputs that others own, standard streams left non-blocking, calls that a
+// Linux files of every kind a user may name: pipes reached twice, outputs
+// that others own, standard streams left non-blocking, calls that a
 // signal interrupts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/blkpg.h>
-#include <linux/loop.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,126 +58,6 @@ std::string DrainWithin(int fd) {
   }
   return text;
 }
-
-bool MakeNode(const std::string& path, dev_t device) {
-  return mknod(path.c_str(), S_IFBLK | 0600, device) == 0;
-}
-
-dev_t DeviceOf(const std::string& sysfsName) {
-  unsigned int major = 0;
-  unsigned int minor = 0;
-  char colon = 0;
-  std::ifstream("/sys/class/block/" + sysfsName + "/dev") >> major >> colon >> minor;
-  return makedev(major, minor);
-}
-
-// A 3 MiB image on a free loop device, with two partitions of a mebibyte
-// each, at 1 and at 2 MiB, added without a partition table.
-class LoopDisk {
- public:
-  static constexpr long long Mebibyte = 1 << 20;
-
-  explicit LoopDisk(const std::string& image) {
-    const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    const int file = open(image.c_str(), O_RDWR | O_CLOEXEC);
-    for (int attempt = 0; control >= 0 && file >= 0 && attempt < 10 && loop_ < 0; ++attempt) {
-      const int number = ioctl(control, LOOP_CTL_GET_FREE);
-      name_ = "loop" + std::to_string(number);
-      loop_ = number < 0 ? -1 : open(("/dev/" + name_).c_str(), O_RDWR | O_CLOEXEC);
-      if (loop_ >= 0 && ioctl(loop_, LOOP_SET_FD, file) != 0) {  // taken by another meanwhile
-        close(loop_);
-        loop_ = -1;
-      }
-    }
-    if (file >= 0)
-      close(file);
-    if (control >= 0)
-      close(control);
-    attached_ =
-        loop_ >= 0 && Partition(BLKPG_ADD_PARTITION, 1) && Partition(BLKPG_ADD_PARTITION, 2);
-  }
-  ~LoopDisk() {
-    if (loop_ < 0)
-      return;
-    Partition(BLKPG_DEL_PARTITION, 1);
-    Partition(BLKPG_DEL_PARTITION, 2);
-    ioctl(loop_, LOOP_CLR_FD, 0);
-    close(loop_);
-  }
-  LoopDisk(const LoopDisk&) = delete;
-  LoopDisk& operator=(const LoopDisk&) = delete;
-
-  bool attached() const { return attached_; }
-  dev_t disk() const { return DeviceOf(name_); }
-  dev_t partition(int number) const { return DeviceOf(name_ + "p" + std::to_string(number)); }
-
- private:
-  bool Partition(int operation, int number) {
-    blkpg_partition part{};
-    part.start = number * Mebibyte;
-    part.length = Mebibyte;
-    part.pno = number;
-    blkpg_ioctl_arg argument{};
-    argument.op = operation;
-    argument.datalen = sizeof part;
-    argument.data = &part;
-    return ioctl(loop_, BLKPG, &argument) == 0;
-  }
-
-  int loop_ = -1;
-  bool attached_ = false;
-  std::string name_;
-};
-
-struct DiskCase {
-  std::string name;
-  std::string input;
-  std::string output;
-  bool refused;
-};
-
-void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
-
-class Disks : public FileKinds, public testing::WithParamInterface<DiskCase> {};
-
-// The storage behind a disk's nodes is one, whatever node reaches it: the
-// output never names the input's storage, or a part of it.
-TEST_P(Disks, KeepTheInputsStorageOutOfTheOutput) {
-  if (geteuid() != 0 || access("/dev/loop-control", W_OK) != 0)
-    GTEST_SKIP() << "needs root and loop devices";
-  const std::string first(LoopDisk::Mebibyte, 'd');
-  const std::string second = std::string(1000, 'p') + ". one\r\n" + std::string(1000, 'x');
-  const std::string third(LoopDisk::Mebibyte, 't');
-  Put("disk.img", first + second + std::string(LoopDisk::Mebibyte - second.size(), 'q') + third);
-  const LoopDisk loop(Path("disk.img"));
-  if (!loop.attached())
-    GTEST_SKIP() << "no loop device with partitions could be set up";
-  struct statvfs folder {};
-  if (statvfs(dir.c_str(), &folder) != 0 || (folder.f_flag & ST_NODEV) != 0 ||
-      !MakeNode(Path("disk"), loop.disk()) || !MakeNode(Path("disk-again"), loop.disk()) ||
-      !MakeNode(Path("part1"), loop.partition(1)) || !MakeNode(Path("part2"), loop.partition(2)))
-    GTEST_SKIP() << "no device nodes can be made in " << dir;
-  const std::string before = Get("disk");
-
-  const DiskCase& c = GetParam();
-  const RunResult result = Run({c.input, c.output, "-U"});
-  if (c.refused) {
-    ExpectFailure(result, "EInOutError: Access denied", 2);
-    EXPECT_EQ(Get("disk"), before);
-  } else {
-    EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_EQ(Get(c.output), model::Converted(Get(c.input), 'U'));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Nodes, Disks,
-    testing::Values(DiskCase{"TheSameNode", "disk", "disk", true},
-                    DiskCase{"AnotherNodeOfTheDisk", "disk", "disk-again", true},
-                    DiskCase{"PartitionIntoItsDisk", "part1", "disk", true},
-                    DiskCase{"DiskIntoItsPartition", "disk", "part1", true},
-                    DiskCase{"OnePartitionIntoAnother", "part1", "part2", false}),
-    [](const auto& param) { return param.param.name; });
 
 struct FifoCase {
   std::string name;
@@ -275,6 +149,7 @@ struct SharedOutputCase {
   mode_t mode;
   bool groupOfTheUser;  // the file's group is one of the user's
   std::string content;
+  std::string input = "hello";
 };
 
 void PrintTo(const SharedOutputCase& c, std::ostream* os) { *os << c.name; }
@@ -303,7 +178,7 @@ TEST_P(SharedOutput, IsConvertedIntoWithTheRunsTime) {
   const SharedOutputCase& c = GetParam();
   constexpr gid_t SharedGroup = 4242;
   fs::permissions(dir, fs::perms(0755));
-  Put("in.txt", "hello");
+  Put("in.txt", c.input);
   Put("out.txt", c.content);
   ASSERT_EQ(chown(Path("out.txt").c_str(), 0, c.groupOfTheUser ? SharedGroup : 0), 0);
   ASSERT_EQ(chmod(Path("out.txt").c_str(), c.mode), 0);
@@ -318,7 +193,7 @@ TEST_P(SharedOutput, IsConvertedIntoWithTheRunsTime) {
     options.groups = {SharedGroup};
   const RunResult result = Run({"in.txt", "out.txt", "-U"}, options);
   EXPECT_EQ(result.status, 0) << result.error;
-  EXPECT_EQ(Get("out.txt"), "HELLO");
+  EXPECT_EQ(Get("out.txt"), model::Converted(c.input, 'U'));
   struct stat status {};
   ASSERT_EQ(stat(Path("out.txt").c_str(), &status), 0);
   EXPECT_GT(status.st_mtim.tv_sec, old[1].tv_sec) << "the run's modification time";
@@ -328,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, SharedOutput,
     testing::Values(SharedOutputCase{"EmptyAndWritableByAll", 0666, false, ""},
                     SharedOutputCase{"EmptyAndWritableByItsGroup", 0660, true, ""},
-                    SharedOutputCase{"HoldingAByteAndWritableByAll", 0666, false, "x"}),
+                    SharedOutputCase{"HoldingAByteAndWritableByAll", 0666, false, "x"},
+                    // Nothing is written: only the time says the run made it anew.
+                    SharedOutputCase{"EmptyAndWritableByItsGroupFromAnEmptyInput", 0660, true, "",
+                                     ""}),
     [](const auto& param) { return param.param.name; });
 
 // A pipe of the test's own, made non-blocking, with no room left in it.
@@ -407,11 +285,51 @@ INSTANTIATE_TEST_SUITE_P(
                                    217}),
     [](const auto& param) { return param.param.name; });
 
+class PartWritten : public FileKinds, public testing::WithParamInterface<FullStreamCase> {};
+
+// A standard stream left non-blocking that takes only part of a write, as a
+// terminal or a socket with little room does, gets the rest, and only the
+// rest, once it has room again.
+TEST_P(PartWritten, IsFollowedByTheRest) {
+  const FullStreamCase& c = GetParam();
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  RunOptions options = FailingCall("short", 0);
+  options.environment.insert(options.environment.end(), {"FAIL_FD=" + std::to_string(c.stream),
+                                                         "FAIL_SHORT=5", "FAIL_COUNT=1"});
+  options.arguments = c.arguments;
+  options.directory = dir;
+  options.streams = {{ends[1], c.stream}};
+  const RunningProgram program = StartProgram(options);
+  close(ends[1]);
+  const std::string written = DrainWithin(ends[0]);
+  close(ends[0]);
+  const RunResult result = FinishWithin(program, "the rest of a short write");
+  EXPECT_EQ(result.status, c.status) << written;
+  if (c.stream == 2)
+    EXPECT_EQ(ParseReport(written).message, c.written) << written;
+  else
+    EXPECT_EQ(written, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PartWritten,
+    testing::Values(FullStreamCase{"UsageMessage", {}, 1, "Missing or wrong parameters\r\n", 0},
+                    FullStreamCase{"FailureReport",
+                                   {"missing.txt", "out.txt", "-U"},
+                                   2,
+                                   "EInOutError: File not found",
+                                   217}),
+    [](const auto& param) { return param.param.name; });
+
 struct EmptyInputCase {
   std::string name;
   std::string inputName;
   std::string fed;
-  bool afterTheConversion;  // fed once the output is there
+  bool afterTheConversion;       // fed once the output is there
+  bool writerStays = false;      // the run must end before the writer goes
+  bool pollInterrupted = false;  // by a signal, once
 };
 
 void PrintTo(const EmptyInputCase& c, std::ostream* os) { *os << c.name; }
@@ -426,7 +344,9 @@ TEST_P(EmptyInput, IsWaitedForUntilItsBytesCome) {
   int ends[2] = {-1, -1};
   ASSERT_EQ(pipe(ends), 0);
   fcntl(ends[0], F_SETFL, O_NONBLOCK);
-  RunOptions options;
+  RunOptions options = c.pollInterrupted ? FailingCall("poll", EINTR) : RunOptions();
+  if (c.pollInterrupted)
+    options.environment.emplace_back("FAIL_COUNT=1");
   options.arguments = {c.inputName, "out.txt", "-U"};
   options.directory = dir;
   options.streams = {{ends[0], 0}};
@@ -437,17 +357,22 @@ TEST_P(EmptyInput, IsWaitedForUntilItsBytesCome) {
   }
   Pause();
   EXPECT_EQ(write(ends[1], c.fed.data(), c.fed.size()), static_cast<ssize_t>(c.fed.size()));
-  close(ends[1]);
+  if (!c.writerStays)
+    close(ends[1]);
   const RunResult result = FinishWithin(program, "standard input");
+  if (c.writerStays)
+    close(ends[1]);
   EXPECT_EQ(result.status, 0) << result.error;
   EXPECT_EQ(Get("out.txt"), "ABC");
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, EmptyInput,
-                         testing::Values(EmptyInputCase{"Pause", "in.txt", "\n", true},
-                                         EmptyInputCase{"InputNamedStandardInput", "/dev/stdin",
-                                                        "abc", false}),
-                         [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Readers, EmptyInput,
+    testing::Values(EmptyInputCase{"Pause", "in.txt", "\n", true},
+                    EmptyInputCase{"PauseWithItsWriterStill", "in.txt", "\n", true, true},
+                    EmptyInputCase{"PauseInterrupted", "in.txt", "\n", true, false, true},
+                    EmptyInputCase{"InputNamedStandardInput", "/dev/stdin", "abc", false}),
+    [](const auto& param) { return param.param.name; });
 
 struct InterruptedCase {
   std::string call;
@@ -471,7 +396,9 @@ TEST_P(Interrupted, CallIsMadeAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, Interrupted,
                          testing::Values(InterruptedCase{"read", "in.txt"},
-                                         InterruptedCase{"write", "out.txt"}),
+                                         InterruptedCase{"write", "out.txt"},
+                                         // which has released the file all the same
+                                         InterruptedCase{"close", "out.txt"}),
                          [](const auto& param) { return param.param.call; });
 
 }  // namespace

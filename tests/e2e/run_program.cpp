@@ -4,7 +4,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,6 +102,10 @@ std::vector<std::string> Words(const std::string& command) {
   if (options.closeError)
     close(2);
 
+  if (options.withoutSys && (unshare(CLONE_NEWNS) != 0 ||
+                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                             umount2("/sys", MNT_DETACH) != 0))
+    _exit(126);
   if (options.switchUser && (setgroups(options.groups.size(), options.groups.data()) != 0 ||
                              setgid(options.group) != 0 || setuid(options.user) != 0))
     _exit(126);

@@ -38,6 +38,7 @@ struct RunOptions {
   gid_t group = 0;
   std::vector<gid_t> groups;
   bool switchUser = false;
+  bool withoutSys = false;  // in a mount namespace of its own, with /sys taken away
   // Every run ends on its own well within this; one still going after it
   // is stuck, and is ended.
   std::chrono::seconds patience = std::chrono::minutes(15);

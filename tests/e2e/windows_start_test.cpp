@@ -17,6 +17,9 @@
 
 namespace {
 
+// Files by name with their bytes; nothing: the file is not there.
+using Files = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 class WindowsStart : public EndToEnd {
  protected:
   void SetUp() override {
@@ -38,6 +41,38 @@ class WindowsStart : public EndToEnd {
     options.arguments = std::move(helperWords);
     options.directory = dir;
     return RunProgram(options);
+  }
+
+  // The program named apart and this as its whole command line, where
+  // \uXXXX is one UTF-16 unit.
+  RunResult StartWithLine(const std::string& line) {
+    return Start({"line", "own", "own", "own"}, {line});
+  }
+
+  void PutFiles(const Files& files) {
+    for (const auto& [name, bytes] : files) Put(name, *bytes);
+  }
+
+  // A run that ends with status 0 and this on standard output, or else with
+  // a report of this class line (message not empty).
+  void ExpectOutcome(const RunResult& result, const std::string& message,
+                     const std::string& output) {
+    if (message.empty()) {
+      EXPECT_EQ(result.status, 0) << result.error;
+      EXPECT_EQ(result.output, output);
+      EXPECT_EQ(result.error, "");
+    } else {
+      ExpectFailure(result, message, 2);
+    }
+  }
+
+  void ExpectFiles(const Files& files) {
+    for (const auto& [name, bytes] : files) {
+      if (bytes)
+        EXPECT_EQ(Get(name), *bytes) << name;
+      else
+        EXPECT_FALSE(Exists(Path(name))) << name;
+    }
   }
 
   const char* helper = nullptr;
@@ -136,15 +171,13 @@ TEST_F(WindowsStart, OutputCanBeReadDuringTheConversion) {
   EXPECT_EQ(Get("out.txt"), std::string(600, 'R'));
 }
 
-using Files = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
 struct NameCase {
   std::string name;
   Files before;
   std::vector<std::string> arguments;
   std::string message;  // the report's class line; empty: no report
   std::string output;   // on standard output
-  Files after;          // each file's bytes afterwards; nothing: it is not there
+  Files after;          // afterwards
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -153,21 +186,9 @@ class TypedNames : public WindowsStart, public testing::WithParamInterface<NameC
 
 TEST_P(TypedNames, NameExactlyTheirFiles) {
   const NameCase& c = GetParam();
-  for (const auto& [name, bytes] : c.before) Put(name, *bytes);
-  const RunResult result = Start({"own", "own", "own"}, c.arguments);
-  if (c.message.empty()) {
-    EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.error, "");
-  } else {
-    ExpectFailure(result, c.message, 2);
-  }
-  for (const auto& [name, bytes] : c.after) {
-    if (bytes)
-      EXPECT_EQ(Get(name), *bytes) << name;
-    else
-      EXPECT_FALSE(Exists(Path(name))) << name;
-  }
+  PutFiles(c.before);
+  ExpectOutcome(Start({"own", "own", "own"}, c.arguments), c.message, c.output);
+  ExpectFiles(c.after);
 }
 
 const std::string Text = "some text. more text\r\n";
@@ -236,6 +257,110 @@ TEST_F(WindowsStart, RatioSignNamesNoDrive) {
   const char* prefix = std::getenv("WINEPREFIX");
   ASSERT_NE(prefix, nullptr) << "the tests' Wine prefix";
   EXPECT_FALSE(Exists(std::string(prefix) + "/drive_c/" + file));
+}
+
+const std::string OtherText = "other words. other lines\r\n";
+// The longest part of a name a Windows file system takes, and what Linux
+// takes too: 255 units.
+const std::string Longest = std::string(251, 'a') + ".txt";
+
+struct LineCase {
+  std::string name;
+  Files before;
+  std::string line;     // as the program gets it; \uXXXX is one UTF-16 unit
+  std::string message;  // the report's class line; empty: no report
+  Files after;          // afterwards
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeLines : public WindowsStart, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(WholeLines, ConvertTheFilesTheyName) {
+  const LineCase& c = GetParam();
+  PutFiles(c.before);
+  ExpectOutcome(StartWithLine(c.line), c.message, "");
+  ExpectFiles(c.after);
+}
+
+// The first rows are lines of a launcher that passes the program apart and
+// the arguments after a blank: the program's name is empty, the first word
+// the input.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WholeLines,
+    testing::Values(LineCase{"SpaceFirst",
+                             {{"a.txt", Text}, {"b.txt", OtherText}},
+                             " a.txt b.txt o3.txt -U",
+                             "",
+                             {{"a.txt", Text}, {"b.txt", OtherText}, {"o3.txt", Upper}}},
+                    LineCase{"TabFirst",
+                             {{"a.txt", Text}, {"b.txt", OtherText}},
+                             "\ta.txt b.txt o3.txt -U",
+                             "",
+                             {{"a.txt", Text}, {"b.txt", OtherText}, {"o3.txt", Upper}}},
+                    LineCase{"SpaceFirstWithTwoPaths",
+                             {{"in.txt", Text}},
+                             " in.txt o1.txt -U",
+                             "",
+                             {{"in.txt", Text}, {"o1.txt", Upper}}},
+                    // The two halves of U+10000 and of U+1F600 with quotes between them
+                    LineCase{"PairQuotedApart",
+                             {{"X\U00010000.txt", Text}},
+                             "x \"X\\uD800\"\\uDC00.txt o1.txt -U",
+                             "",
+                             {{"X\U00010000.txt", Text}, {"o1.txt", Upper}}},
+                    LineCase{"PairWithTwoQuotesBetween",
+                             {{"X\U00010000.txt", Text}},
+                             "x X\\uD800\"\"\\uDC00.txt o1.txt -U",
+                             "",
+                             {{"X\U00010000.txt", Text}, {"o1.txt", Upper}}},
+                    LineCase{"OutputPairQuotedApart",
+                             {{"in.txt", Text}},
+                             "x in.txt \"o3\\uD83D\"\\uDE00.txt -U",
+                             "",
+                             {{"in.txt", Text}, {"o3\U0001F600.txt", Upper}}},
+                    // What Windows drops before a file system sees the name does not count
+                    // towards the 255 units of a part.
+                    LineCase{"TrailingDotOnTheLongestPart",
+                             {{Longest, Text}},
+                             "x " + Longest + ". o1.txt -U",
+                             "",
+                             {{Longest, Text}, {"o1.txt", Upper}}},
+                    LineCase{"TrailingSpaceOnTheLongestPart",
+                             {{Longest, Text}},
+                             "x \"" + Longest + " \" o1.txt -U",
+                             "",
+                             {{Longest, Text}, {"o1.txt", Upper}}},
+                    LineCase{"LongPartThatDotDotTakesAway",
+                             {{"in.txt", Text}},
+                             "x in.txt " + std::string(300, 'b') + "\\..\\o3.txt -U",
+                             "",
+                             {{"in.txt", Text}, {"o3.txt", Upper}}},
+                    LineCase{"OutputOfTheLongestPart",
+                             {{"in.txt", Text}},
+                             "x in.txt " + Longest + " -U",
+                             "",
+                             {{Longest, Upper}}},
+                    // Refused by the program itself, whatever the system would say
+                    LineCase{"OutputOneUnitLonger",
+                             {{"in.txt", Text}},
+                             "x in.txt a" + Longest + " -U",
+                             "EInOutError: Invalid filename",
+                             {{"in.txt", Text}, {"a" + Longest, std::nullopt}}},
+                    // 254 characters, but U+1F600 is two units
+                    LineCase{"OutputOneUnitLongerWithAPair",
+                             {{"in.txt", Text}},
+                             "x in.txt \U0001F600" + Longest.substr(1) + " -U",
+                             "EInOutError: Invalid filename",
+                             {{"in.txt", Text}}}),
+    [](const auto& param) { return param.param.name; });
+
+// A \\?\ name goes to the file system as it is, its trailing dot too.
+TEST_F(WindowsStart, LongPrefixNameIsTakenAsItIs) {
+  Put(Longest, Text);
+  const RunResult result = StartWithLine("x \\\\?\\Z:" + Path(Longest) + ". o1.txt -U");
+  ExpectFailure(result, "EInOutError: Invalid filename", 2);
+  EXPECT_FALSE(Exists(Path("o1.txt")));
 }
 
 // More than 260 characters from the current folder on: Wine, as Windows with
