@@ -3,13 +3,11 @@
 include(GNUInstallDirs)
 
 if(NOT WIN32)
-  # The changelog and copyright are the Debian package's, kept in debian/
-  # alone; debhelper installs the same two files there, and compresses the
-  # changelog and the manual page.
+  # The program and its manual page; the Debian package's changelog and
+  # copyright are debhelper's to install.
   install(TARGETS textconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   configure_file(doc/textconv.1 ${CMAKE_BINARY_DIR}/textconv.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/textconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES debian/changelog debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   return()
 endif()
 

@@ -444,6 +444,31 @@ class SourceLines : public EndToEnd, public testing::WithParamInterface<SourceLi
     }
     return lines;
   }
+
+  // addr2line finds the lines in the program's own debug information or,
+  // for a stripped program such as the Debian package's, in the debug file
+  // that its build ID names under /usr/lib/debug, which the debug symbols'
+  // package installs. Empty where it can, otherwise why it cannot.
+  std::string MissingDebugInformation(const std::string& program) {
+    const std::string listing = Path("sections.txt");
+    const std::string command = "readelf -S -n -W '" + program + "' > '" + listing + "'";
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+    const std::string sections = ReadFile(listing);
+    if (sections.find(" .debug_info ") != std::string::npos)
+      return "";
+    const std::string label = "Build ID: ";
+    const std::size_t id = sections.find(label);
+    if (id == std::string::npos)
+      return program + " is stripped and has no build ID to find its debug file by";
+    const std::size_t start = id + label.size();
+    const std::string hex = sections.substr(start, sections.find('\n', start) - start);
+    const std::string file =
+        "/usr/lib/debug/.build-id/" + hex.substr(0, 2) + "/" + hex.substr(2) + ".debug";
+    if (fs::exists(file))
+      return "";
+    return program + " is stripped and its debug file " + file +
+           " is not installed (Debian's textconv-dbgsym has it)";
+  }
 };
 
 std::string SourceLine(const std::string& file, int number) {
@@ -493,6 +518,9 @@ TEST_F(EndToEnd, ReportPlacesAreThePrograms) {
 TEST_P(SourceLines, EveryPlaceIsTheLineOfItsCall) {
   if (OnWindows())
     GTEST_SKIP() << "the Linux build's report";
+  if (const std::string missing = MissingDebugInformation(std::getenv("TEXTCONV_EXE"));
+      !missing.empty())
+    GTEST_SKIP() << "no source lines to read: " << missing;
   const SourceLinesCase& c = GetParam();
   Put("in.txt", std::string(5000, 'x'));
   const Report report = ParseReport(Run(c.arguments, c.options).error);

@@ -10,9 +10,12 @@
 // FAIL_SHORT bytes, as a terminal or socket with little room does.
 
 // Built with the program's own flags, so that each hook below takes the call
-// the program makes, under the C library's name for it in that ABI: 64-bit
-// file offsets everywhere, and 64-bit time on a 32-bit processor where the
-// build asks for it.
+// the program makes, under the C library's name for it in that ABI: the
+// headers redirect open to open64 with 64-bit file offsets, and fstat to
+// fstat64 or, with 64-bit time on a 32-bit processor, __fstat64_time64. A
+// hook's definition takes the redirected name too, so each hook finds the C
+// library's function under its own symbol's name, whatever the headers chose;
+// the build checks that the C library defines every one (cmake/FailCalls.cmake).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,17 +62,20 @@ int Fail() {
   return -1;
 }
 
-// The C library's names for those calls, to find its own functions by.
-constexpr char OpenName[] = "open64";
-#ifdef __USE_TIME_BITS64
-constexpr char FstatName[] = "__fstat64_time64";
-#else
-constexpr char FstatName[] = "fstat64";
-#endif
-
+// The C library's function that a hook stands in front of: the next one
+// under the hook's own symbol's name.
 template <typename Function>
-Function Next(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+Function Next(Function hook) {
+  Dl_info symbol{};
+  void* next = nullptr;
+  if (dladdr(reinterpret_cast<void*>(hook), &symbol) != 0 && symbol.dli_sname != nullptr)
+    next = dlsym(RTLD_NEXT, symbol.dli_sname);
+  if (next == nullptr) {
+    std::fprintf(stderr, "fail_calls: no C library function behind the hook %s\n",
+                 symbol.dli_sname != nullptr ? symbol.dli_sname : "?");
+    std::abort();
+  }
+  return reinterpret_cast<Function>(next);
 }
 
 ino_t InodeOf(const char* path) {
@@ -76,15 +83,14 @@ ino_t InodeOf(const char* path) {
   return path != nullptr && stat(path, &status) == 0 ? status.st_ino : 0;
 }
 
-using OpenFunction = int (*)(const char*, int, ...);
-
 int Open(const char* path, int flags, va_list rest) {
   const bool createsFile = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
   const mode_t mode = createsFile ? va_arg(rest, mode_t) : 0;
   const bool failingFile = NamesFailingFile(path);
   if (failingFile && FailingNow("open"))
     return Fail();
-  const int fd = Next<OpenFunction>(OpenName)(path, flags, mode);
+  static const auto next = Next(&open);
+  const int fd = next(path, flags, mode);
   if (failingFile && fd >= 0)
     failingDescriptor = fd;
   return fd;
@@ -105,7 +111,8 @@ int open(const char* path, int flags, ...) {
 ssize_t read(int fd, void* buffer, size_t size) {
   if (fd == failingDescriptor && FailingNow("read"))
     return Fail();
-  return Next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+  static const auto next = Next(&read);
+  return next(fd, buffer, size);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
@@ -114,11 +121,13 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   const char* shortOn = std::getenv("FAIL_FD");
   if (shortOn != nullptr && fd == std::atoi(shortOn) && FailingNow("short"))
     size = std::min(size, static_cast<size_t>(std::atol(std::getenv("FAIL_SHORT"))));
-  return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buffer, size);
+  static const auto next = Next(&write);
+  return next(fd, buffer, size);
 }
 
 int close(int fd) {
-  const int result = Next<int (*)(int)>("close")(fd);
+  static const auto next = Next(&close);
+  const int result = next(fd);
   if (fd == failingDescriptor && FailingNow("close"))
     return Fail();
   return result;
@@ -127,11 +136,13 @@ int close(int fd) {
 int poll(pollfd* fds, nfds_t count, int timeout) {
   if (FailingNow("poll"))
     return Fail();
-  return Next<int (*)(pollfd*, nfds_t, int)>("poll")(fds, count, timeout);
+  static const auto next = Next(&poll);
+  return next(fds, count, timeout);
 }
 
 int fstat(int fd, struct stat* status) {
-  const int result = Next<int (*)(int, struct stat*)>(FstatName)(fd, status);
+  static const auto next = Next(&fstat);
+  const int result = next(fd, status);
   if (result == 0 && fd == failingDescriptor && Failing("inode"))
     status->st_ino = InodeOf(std::getenv("FAIL_INODE_OF"));
   return result;
@@ -140,7 +151,8 @@ int fstat(int fd, struct stat* status) {
 int flock(int fd, int operation) {
   if (Failing("flock"))
     return Fail();
-  return Next<int (*)(int, int)>("flock")(fd, operation);
+  static const auto next = Next(&flock);
+  return next(fd, operation);
 }
 
 }  // extern "C"
