@@ -3,8 +3,9 @@
 #pragma once
 
 #include "platform.h"
+#include "target_x86.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if TEXTCONV_X86
 #include <cpuid.h>
 
 inline platform::Cpuid AskProcessor() noexcept {

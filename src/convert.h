@@ -4,7 +4,7 @@
 #include <string>
 
 #include "byte_rules.h"
-#include "convert_kernels.h"
+#include "kernels.h"
 #include "textio.h"
 
 extern TextStream FileIn;

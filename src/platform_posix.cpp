@@ -16,7 +16,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "target_x86.h"
+#if TEXTCONV_X86
 // The header is written for C and GCC, whose C++ takes C's _Bool too.
 #if defined(__clang__)
 #define _Bool bool
@@ -744,7 +745,7 @@ std::optional<std::u16string> CommandLine() { return std::nullopt; }
 // The C library asked the processor as the program started: in a virtual
 // machine each CPUID goes to the host and back, 3 microseconds here.
 Cpuid ProcessorIdentification() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
+#if TEXTCONV_X86
   const auto& leaf1 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_1)->cpuid_array;
   const auto& leaf7 = __x86_get_cpuid_feature_leaf(CPUID_INDEX_7)->cpuid_array;
   return {leaf1[2], leaf1[3], leaf7[1], leaf7[2]};  // of EAX, EBX, ECX, EDX

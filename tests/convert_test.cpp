@@ -428,16 +428,19 @@ TEST_P(KernelTest, EachStopsAtTheFirst0x1A) {
 INSTANTIATE_TEST_SUITE_P(Forms, KernelTest, testing::ValuesIn(KernelForms()),
                          [](const auto& param) { return param.param.name; });
 
-#if TEXTCONV_X86_KERNELS
-const kernel::Form& WithSse2 = kernel::Sse2;
-const kernel::Form& WithSsse3 = kernel::Ssse3;
-const kernel::Form& WithAvx2 = kernel::Avx2;
-const kernel::Form& WithAvx512 = kernel::Avx512;
+// The forms the rows expect, by their names in the table of forms, which
+// off x86 holds the scalar form alone.
+constexpr const char* Scalar = "Scalar";
+#if TEXTCONV_X86
+constexpr const char* WithSse2 = "Sse2";
+constexpr const char* WithSsse3 = "Ssse3";
+constexpr const char* WithAvx2 = "Avx2";
+constexpr const char* WithAvx512 = "Avx512";
 #else
-const kernel::Form& WithSse2 = kernel::Scalar;
-const kernel::Form& WithSsse3 = kernel::Scalar;
-const kernel::Form& WithAvx2 = kernel::Scalar;
-const kernel::Form& WithAvx512 = kernel::Scalar;
+constexpr const char* WithSse2 = Scalar;
+constexpr const char* WithSsse3 = Scalar;
+constexpr const char* WithAvx2 = Scalar;
+constexpr const char* WithAvx512 = Scalar;
 #endif
 
 // The SSE2 forms only where the processor reports SSE2, the SSSE3 one where
@@ -452,11 +455,11 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
   struct Report {
     const char* what;
     kernel::Processor reports;
-    const kernel::Form& form;
+    const char* form;
   };
   const Report reports[] = {
-      {"no CPUID", {}, kernel::Scalar},
-      {"Pentium III", {0x00000000, 0x0387FBFF, 0, 0, 0}, kernel::Scalar},
+      {"no CPUID", {}, Scalar},
+      {"Pentium III", {0x00000000, 0x0387FBFF, 0, 0, 0}, Scalar},
       {"Pentium 4", {0x0000441D, 0xBFEBFBFF, 0, 0, 0}, WithSse2},
       {"Core 2 Duo E6600", {0x0000E3BD, 0xBFEBFBFF, 0, 0, 0}, WithSsse3},
       // AVX without AVX2; Piledriver and Jaguar report BMI1 in bit 3 of
@@ -505,9 +508,7 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
       {"Ice Lake, the last 16 registers not saved",
        {0x7FFAFBBF, 0xBFEBFBFF, 0xF2BF27EF, 0x67, 0x40405F4E},
        WithAvx2},
-      {"everything but SSE2",
-       {0xFFFFFFFF, 0xFBFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF},
-       kernel::Scalar},
+      {"everything but SSE2", {0xFFFFFFFF, 0xFBFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF}, Scalar},
       {"everything but SSSE3", {0xFFFFFDFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF}, WithSse2},
       {"everything but AVX", {0xEFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF}, WithSsse3},
       {"everything but AVX2", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFDF, ~0ULL, 0xFFFFFFFF}, WithSsse3},
@@ -525,34 +526,48 @@ TEST(KernelChoiceTest, EachFormOnlyWhereTheProcessorHasItsInstructions) {
       {"everything", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, ~0ULL, 0xFFFFFFFF}, WithAvx512},
   };
   for (const Report& report : reports)
-    EXPECT_STREQ(kernel::Choose(report.reports).name, report.form.name) << report.what;
+    EXPECT_STREQ(kernel::Choose(report.reports).name, report.form) << report.what;
 }
 
-#if TEXTCONV_X86_KERNELS
-// Otherwise the kernel tests would run a kernel twice under two names.
-TEST(KernelChoiceTest, EachFormHasItsOwnKernels) {
-  EXPECT_NE(kernel::Sse2.upper, kernel::Scalar.upper);
-  EXPECT_NE(kernel::Sse2.symbols, kernel::Scalar.symbols);
-  EXPECT_NE(kernel::Ssse3.symbols, kernel::Sse2.symbols);
-  EXPECT_NE(kernel::Sse2.capitalize, kernel::Scalar.capitalize);
-  EXPECT_NE(kernel::Avx512.symbols, kernel::Ssse3.symbols);
-  EXPECT_NE(kernel::Avx2.upper, kernel::Sse2.upper);
-  EXPECT_NE(kernel::Avx2.capitalize, kernel::Sse2.capitalize);
-#if defined(__x86_64__)
-  EXPECT_NE(kernel::Avx512.capitalize, kernel::Avx2.capitalize);
-#endif
+// A form that ran no kernel of its own would have the kernel tests run one
+// kernel twice under two names, and leave its own untested.
+TEST(FormTableTest, EachFormRunsAKernelNoLaterFormRuns) {
+  const auto forms = kernel::Forms;
+  for (std::size_t i = 0; i + 1 < forms.size(); ++i) {
+    const kernel::Form& form = forms[i];
+    bool upper = true;
+    bool symbols = true;
+    bool capitalize = true;
+    for (const kernel::Form& later : forms.subspan(i + 1)) {
+      upper = upper && form.upper != later.upper;
+      symbols = symbols && form.symbols != later.symbols;
+      capitalize = capitalize && form.capitalize != later.capitalize;
+    }
+    EXPECT_TRUE(upper || symbols || capitalize) << form.name;
+  }
 }
 
+// So that the kernel tests, which run every form this processor runs, run
+// the slower ones too, and the chooser never passes over a form for a
+// slower one it could not run either.
+TEST(FormTableTest, AProcessorThatRunsAFormRunsEveryLaterOne) {
+  const auto forms = kernel::Forms;
+  for (std::size_t i = 0; i < forms.size(); ++i)
+    for (const kernel::Form& later : forms.subspan(i + 1))
+      EXPECT_TRUE(kernel::Runs(later, forms[i].needs)) << forms[i].name << " and " << later.name;
+}
+
+#if TEXTCONV_X86
 // What the program runs, against the processor's answer asked another way.
 TEST(KernelChoiceTest, ChosenAsTheProcessorReports) {
   __builtin_cpu_init();
   const bool avx512 = __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bw") &&
                       __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
-  const char* expected = avx512 && __builtin_cpu_supports("avx2") ? WithAvx512.name
-                         : __builtin_cpu_supports("avx2")         ? WithAvx2.name
-                         : __builtin_cpu_supports("ssse3")        ? kernel::Ssse3.name
-                         : __builtin_cpu_supports("sse2")         ? kernel::Sse2.name
-                                                                  : kernel::Scalar.name;
+  const char* expected = avx512 && __builtin_cpu_supports("avx2") ? WithAvx512
+                         : __builtin_cpu_supports("avx2")         ? WithAvx2
+                         : __builtin_cpu_supports("ssse3")        ? WithSsse3
+                         : __builtin_cpu_supports("sse2")         ? WithSse2
+                                                                  : Scalar;
   EXPECT_STREQ(kernel::Chosen.name, expected);
 }
 #endif

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ask_processor.h"
-#include "convert_kernels.h"
+#include "kernels.h"
 #include "ioerrors.h"
 #include "platform.h"
 
