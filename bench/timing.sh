@@ -7,6 +7,11 @@
 # through run, label[NAME], the command's name in the tables, and decimals,
 # the places of a median in milliseconds. timed reads the script's own
 # variables (its programs), which the locals here must not hide.
+#
+# With BASELINE=PATH, a second build of the program, each round runs every
+# mode and the start-up with that build too, as bU, bR, bC and bstart, which
+# the script's timed runs, and the report adds this build's ratios to it:
+# the old tree and the new in the same rounds.
 
 # run NAME COMMAND...: one timed run, appended to NAME.times in nanoseconds.
 # The clock is bash's own, so that no process of the timing's own (such as
@@ -73,6 +78,8 @@ declare -A input_label=([prose.txt]="prose" [random.bin]="random" [latin1.txt]="
   [utf8-zh.txt]="Chinese" [emoji.txt]="English with emoji")
 shares=(0 0.5 2 5 20 50 100)
 declare -A ratio
+baseline_modes=()
+if [ -n "${BASELINE:-}" ]; then baseline_modes=(bU bR bC); fi
 
 # The report goes to standard output and, line by line, into report.md,
 # which the script copies to its file under doc/ once the run is done, so
@@ -101,7 +108,7 @@ report_header() {
       /proc/cpuinfo) processors, the run on $(nproc) of them ($(awk '/^Cpus_allowed_list:/ { print $2 }' \
       /proc/self/status)); Linux $(uname -r)" \
     "- Debian: $(cat /etc/debian_version)" \
-    "$@" \
+    "$@" ${BASELINE:+"- baseline: $BASELINE"} \
     "- commit: $(git -C "$root" describe --always --dirty 2>/dev/null || echo "none: not a git checkout")" \
     "- rounds: $ROUNDS of $mib MiB a file" ""
 }
@@ -116,7 +123,10 @@ input_table() {
   row input command "median ms" "x $floor_name" "x Rf"
   row --- --- ---: ---: ---:
   for input in "${inputs[@]}"; do
-    rounds "$input" "$@"
+    rounds "$input" "$@" "${baseline_modes[@]}"
+    for name in "${baseline_modes[@]}"; do
+      ratio[$input$name]=$(median_ratio "${name#b}" "$name")
+    done
     for name in "$@"; do
       ratio[$input$name]=$(median_ratio "$name" "$floor_name")
       of_rf=
@@ -141,8 +151,9 @@ share_table() {
   row "high bytes" "Rf ms" "\`-R\` ms" "\`-R\` x Rf" "Rf x Rf"
   row --- ---: ---: ---: ---:
   for share in "${shares[@]}"; do
-    rounds "high-$share.txt" Rf Rf2 R
+    rounds "high-$share.txt" Rf Rf2 R ${BASELINE:+bR}
     ratio[high$share]=$(median_ratio R Rf)
+    if [ -n "${BASELINE:-}" ]; then ratio[high${share}bR]=$(median_ratio R bR); fi
     row "$share %" "$(median_ms Rf "$decimals")" "$(median_ms R "$decimals")" \
       "$(ratio2 "${ratio[high$share]}")" "$(ratio2 "$(median_ratio Rf2 Rf)")"
   done
@@ -152,7 +163,8 @@ share_table() {
 # that the program's start is most of what is timed.
 startup_table() {
   local name
-  ROUNDS=$((ROUNDS * 5)) rounds small.txt "$@"
+  ROUNDS=$((ROUNDS * 5)) rounds small.txt "$@" ${BASELINE:+bstart}
+  if [ -n "${BASELINE:-}" ]; then ratio[bstart]=$(median_ratio start bstart); fi
   report "" "## Start-up" ""
   row "1 KiB" "median ms"
   row --- ---:
@@ -182,6 +194,48 @@ mode_verdicts() {
     verdict "${ratio[high$share]} <= 1.03" \
       "-R on $share % high bytes within 1.03 x Rf ($(ratio2 "${ratio[high$share]}"))"
   done
+}
+
+# Every mode's ratio to the baseline on every input (and -R's on every
+# share), and the start-up's; within 1 % either way is the same speed.
+baseline_report() {
+  [ -n "${BASELINE:-}" ] || return 0
+  local input share mode keys
+  report "" "## Against the baseline" "" \
+    "Each the median over the rounds of this build's time over the baseline's in the same round." ""
+  row input "\`-U\` x baseline" "\`-R\` x baseline" "\`-C\` x baseline"
+  row --- ---: ---: ---:
+  for input in "${inputs[@]}"; do
+    row "${input_label[$input]}" "$(ratio2 "${ratio[${input}bU]}")" "$(ratio2 "${ratio[${input}bR]}")" \
+      "$(ratio2 "${ratio[${input}bC]}")"
+  done
+  for share in "${shares[@]}"; do
+    row "$share % high bytes" "" "$(ratio2 "${ratio[high${share}bR]}")" ""
+  done
+  row "start-up on 1 KiB" "$(ratio2 "${ratio[bstart]}")" "" ""
+  report ""
+  for mode in U C R; do
+    keys=()
+    for input in "${inputs[@]}"; do keys+=("${input}b$mode"); done
+    if [ "$mode" != R ]; then
+      within_baseline "-$mode on every input" "${keys[@]}"
+    else
+      for share in "${shares[@]}"; do keys+=("high${share}bR"); done
+      within_baseline "-R on every input and share" "${keys[@]}"
+    fi
+  done
+  within_baseline "start-up on 1 KiB" bstart
+}
+
+# within_baseline WHAT KEY...: the verdict on ratio[KEY] for every KEY.
+within_baseline() {
+  local what=$1 key sorted
+  shift
+  sorted=$(for key in "$@"; do echo "${ratio[$key]}"; done | sort -g)
+  local least=${sorted%%$'\n'*} most=${sorted##*$'\n'} shown
+  shown=$(ratio2 "$least")
+  if (($# > 1)); then shown+=" to $(ratio2 "$most")"; fi
+  verdict "$least >= 0.99 && $most <= 1.01" "$what within 1 % of the baseline ($shown)"
 }
 
 # save_report PATH: the whole report, where the script was told to keep it.
