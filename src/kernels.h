@@ -37,10 +37,16 @@ struct CapitalizeResult {
   bool period = false;    // as the last of them leaves it
 };
 
+// The three kernels' types, which every form's functions have.
+using UpperKernel = std::size_t(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
+using SymbolsKernel = SymbolsResult(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+using CapitalizeKernel = CapitalizeResult(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                                          bool period);
+
 namespace scalar {
-std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period);
+UpperKernel Upper;
+SymbolsKernel Symbols;
+CapitalizeKernel Capitalize;
 }  // namespace scalar
 
 // What a processor reports through CPUID and XGETBV (platform::Cpuid, and
@@ -72,10 +78,9 @@ inline constexpr std::uint64_t Avx512StateBits = 0xE6;
 struct Form {
   const char* name;
   Processor needs;
-  std::size_t (*upper)(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-  SymbolsResult (*symbols)(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-  CapitalizeResult (*capitalize)(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
-                                 bool period);
+  UpperKernel* upper;
+  SymbolsKernel* symbols;
+  CapitalizeKernel* capitalize;
 };
 
 constexpr bool Runs(const Form& form, const Processor& reports) noexcept {

@@ -10,21 +10,21 @@
 namespace kernel::x86 {
 
 namespace sse2 {
-std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
-CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period);
+UpperKernel Upper;
+SymbolsKernel Symbols;
+CapitalizeKernel Capitalize;
 }  // namespace sse2
 namespace ssse3 {
-SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+SymbolsKernel Symbols;
 }  // namespace ssse3
 namespace avx2 {
-std::size_t Upper(const std::uint8_t* in, std::uint8_t* out, std::size_t n);
-CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period);
+UpperKernel Upper;
+CapitalizeKernel Capitalize;
 }  // namespace avx2
 namespace avx512 {
-SymbolsResult Symbols(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+SymbolsKernel Symbols;
 #if defined(__x86_64__)
-CapitalizeResult Capitalize(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool period);
+CapitalizeKernel Capitalize;
 #endif
 }  // namespace avx512
 
