@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "convert.h"
+#include "kernels.h"
 
 using KernelForm = kernel::Form;
 
