@@ -10,14 +10,18 @@
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_policy(VERSION 3.25)
   function(defined_functions file out)
-    execute_process(COMMAND ${NM} -D --defined-only -P ${file}
+    execute_process(COMMAND ${NM} -D --defined-only -f sysv ${file}
       OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX MATCHALL "[^\n]+" lines "${listing}")
     set(names "")
     foreach(line IN LISTS lines)
-      # "fstat64@@GLIBC_2.33 T 00000000000f1a20 0000000000000025"
-      if(line MATCHES "^([^ @]+)[^ ]* [TWi] ")
-        list(APPEND names ${CMAKE_MATCH_1})
+      # "fstat64@@GLIBC_2.33 |00000000000f6f20|   W  |              FUNC|...": a
+      # function by its type, as 64-bit PowerPC's first ABI puts its
+      # descriptors among the data; an indirect function by its class, i.
+      if(line MATCHES "^([^ @|]+)[^|]*\\|[^|]*\\| *([A-Za-z]) *\\| *([^|]*)\\|")
+        if(CMAKE_MATCH_3 STREQUAL "FUNC" OR CMAKE_MATCH_2 STREQUAL "i")
+          list(APPEND names ${CMAKE_MATCH_1})
+        endif()
       endif()
     endforeach()
     set(${out} ${names} PARENT_SCOPE)
