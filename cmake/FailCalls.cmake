@@ -50,6 +50,11 @@ function(textconv_fail_calls source)
   target_compile_options(fail_calls PRIVATE -fno-sanitize=all)
   target_link_options(fail_calls PRIVATE -fno-sanitize=all)
   textconv_settings(fail_calls)
+  # Each hook looks itself up by its own address. Optimised at link time,
+  # the Alpha compiler reached the exported hooks gp-relative, as if local,
+  # which its linker refuses for a symbol that another library may stand in
+  # for. The library needs no speed.
+  set_property(TARGET fail_calls PROPERTY INTERPROCEDURAL_OPTIMIZATION OFF)
 
   # The C library the compiler links against: libc.so.6 on most processors,
   # libc.so.6.1 on Alpha.
